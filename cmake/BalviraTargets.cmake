@@ -1,0 +1,36 @@
+# Shared flags and the helpers every layer uses to declare its library and tests.
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(BALVIRA_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(BALVIRA_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()
+
+if(BALVIRA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BALVIRA_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Coverage for the libraries; only the fuzz targets link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Sources of a layer: every .cpp of its folder, without the files of other platforms.
+function(balvira_layer_sources out dir)
+  file(GLOB _all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER _all EXCLUDE REGEX "_win32\\.cpp$")
+  set(${out} ${_all} PARENT_SCOPE)
+endfunction()
+
+# balvira_layer(<name> DEPS <libs...>) builds balvira_<name> from src/<name>.
+function(balvira_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  balvira_layer_sources(_src ${CMAKE_CURRENT_SOURCE_DIR})
+  add_library(balvira_${name} STATIC ${_src})
+  target_include_directories(balvira_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(balvira_${name} PUBLIC ${ARG_DEPS})
+endfunction()

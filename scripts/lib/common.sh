@@ -1,0 +1,56 @@
+# Shared by scripts/run and scripts/test: installs what is missing, configures and builds.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+# Debian packages the build, the window and the test peers need.
+# Test peers are added by the issues that need them.
+TEST_PACKAGES=()
+
+BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
+                libgtest-dev libgmock-dev libbenchmark-dev
+                qt6-base-dev libcurl4-openssl-dev)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+# Installs the packages that are absent, without starting any system service.
+ensure_packages() {
+  local missing
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  local policy=/usr/sbin/policy-rc.d made_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | as_root tee "$policy" >/dev/null
+    as_root chmod +x "$policy"
+    made_policy=1
+  fi
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # shellcheck disable=SC2086
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+  [ "$made_policy" -eq 1 ] && as_root rm -f "$policy"
+  return 0
+}
+
+# configure_and_build <build dir> <cmake options...>
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+default_build_options() {
+  local werror=OFF
+  [ "${CI:-}" = "true" ] && werror=ON
+  echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DBALVIRA_APP=ON -DBALVIRA_WERROR=$werror"
+}
