@@ -1,0 +1,230 @@
+#include "util/logfile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "util/errors.h"
+#include "util/oserror.h"
+
+namespace balvira {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+TEST(TraduzNaoImprimiveis, NomesNumerosEImprimiveis) {
+  struct Caso {
+    std::string bytes;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {{STX, '1', '2', ETX, CR, LF}, "[STX]12[ETX][CR][LF]"},
+      {"\x80", "[128]"},
+      {"\x04", "[4]"},
+      {"\xFF", "[255]"},
+      {"\x7F", "[127]"},
+      {"\x11", "[WAK]"},
+      {std::string(1, '\0'), "[NUL]"},
+      {"\x01\x05\x06\x08\x09\x0C\x15\x1B\x1C\x1D", "[SOH][ENQ][ACK][BS][TAB][FF][NAK][ESC][FS][GS]"},
+      {"\x07\x0B\x0E\x10\x12\x1A\x1F", "[7][11][14][16][18][26][31]"},
+      {" ~[a]", " ~[a]"},
+      {"", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    EXPECT_EQ(TraduzNaoImprimiveis(c.bytes), c.texto);
+  }
+}
+
+TEST(TraduzNaoImprimiveis, TraduzirDeNovoNaoMudaNada) {
+  ByteString todos;
+  for (int b = 0; b < 256; ++b) todos += static_cast<char>(b);
+  const std::string uma = TraduzNaoImprimiveis(todos);
+  for (char c : uma) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << static_cast<int>(c);
+  EXPECT_EQ(TraduzNaoImprimiveis(uma), uma);
+}
+
+TEST(FormataDataHora, PadroesDosLogs) {
+  const DataHora quando{2024, 3, 5, 14, 7, 9, 45};
+  EXPECT_EQ(FormataDataHora("dd/mm hh:nn:ss:zzz", quando), "05/03 14:07:09:045");
+  EXPECT_EQ(FormataDataHora("dd/mm/yy hh:nn:ss:zzz", quando), "05/03/24 14:07:09:045");
+  EXPECT_EQ(FormataDataHora("hh:nn:ss:zzz", quando), "14:07:09:045");
+  EXPECT_EQ(FormataDataHora("-- yyyy-mm-dd - ", quando), "-- 2024-03-05 - ");
+  EXPECT_EQ(FormataDataHora("hh:nn:ss:zzz", DataHora{2000, 1, 1, 0, 0, 0, 0}), "00:00:00:000");
+  EXPECT_EQ(FormataDataHora("dd/mm/yy hh:zzz", DataHora{2009, 12, 31, 23, 59, 59, 999}),
+            "31/12/09 23:999");
+}
+
+// Runs the test under a given TZ and puts the previous one back.
+class FusoHorario {
+ public:
+  explicit FusoHorario(const char* tz) {
+    if (const char* antes = std::getenv("TZ")) antes_ = antes;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~FusoHorario() {
+    if (antes_)
+      ::setenv("TZ", antes_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> antes_;
+};
+
+TEST(DataHoraLocal, HoraLocalDoFusoComMilissegundos) {
+  const auto instante = sys_days{year{2024} / 3 / 5} + hours{1} + minutes{7} + seconds{9} + milliseconds{45};
+  {
+    FusoHorario utc("UTC0");
+    EXPECT_EQ(FormataDataHora("dd/mm/yy hh:nn:ss:zzz", DataHoraLocal(instante)), "05/03/24 01:07:09:045");
+    // Before the epoch the milliseconds still count forward within the second.
+    EXPECT_EQ(FormataDataHora("dd/mm/yyyy hh:nn:ss:zzz", DataHoraLocal(sys_days{} - milliseconds{1})),
+              "31/12/1969 23:59:59:999");
+  }
+  FusoHorario brasilia("BRT3");
+  EXPECT_EQ(FormataDataHora("dd/mm hh:nn:ss:zzz", DataHoraLocal(instante)), "04/03 22:07:09:045");
+}
+
+TEST(CarimboDeTempo, SegueOPadrao) {
+  EXPECT_TRUE(std::regex_match(CarimboDeTempo("dd/mm hh:nn:ss:zzz"),
+                               std::regex(R"(\d\d/\d\d [0-2]\d:[0-5]\d:[0-6]\d:\d\d\d)")));
+}
+
+class PastaTemporaria : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string modelo = ::testing::TempDir() + "balvira_log_XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
+    pasta_ = modelo;
+  }
+  void TearDown() override { fs::remove_all(pasta_); }
+
+  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
+
+  static std::string Conteudo(const std::string& arquivo) {
+    std::ifstream in(arquivo, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  static void Cria(const std::string& arquivo, const std::string& conteudo) {
+    std::ofstream(arquivo, std::ios::binary) << conteudo;
+  }
+
+  fs::path pasta_;
+};
+
+using GravaArquivoTest = PastaTemporaria;
+
+TEST_F(GravaArquivoTest, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
+  GravaArquivo(Caminho("com_quebra"), "", true, true, false);
+  GravaArquivo(Caminho("sem_quebra"), "", false, false, false);
+  EXPECT_EQ(Conteudo(Caminho("com_quebra")), "\r\n");
+  ASSERT_TRUE(fs::exists(Caminho("sem_quebra")));
+  EXPECT_EQ(Conteudo(Caminho("sem_quebra")), "");
+
+  Cria(Caminho("existe"), "antigo");
+  GravaArquivo(Caminho("existe"), "", false, true, false);  // neither truncated nor a line break
+  EXPECT_EQ(Conteudo(Caminho("existe")), "antigo");
+}
+
+TEST_F(GravaArquivoTest, AnexaOuSubstitui) {
+  Cria(Caminho("a"), "um\r\n");
+  GravaArquivo(Caminho("a"), "dois", true, true, false);
+  EXPECT_EQ(Conteudo(Caminho("a")), "um\r\ndois\r\n");
+
+  GravaArquivo(Caminho("a"), "novo", false, false, false);
+  EXPECT_EQ(Conteudo(Caminho("a")), "novo");
+
+  GravaArquivo(Caminho("b"), "primeiro", true, false, false);  // append to a missing file
+  EXPECT_EQ(Conteudo(Caminho("b")), "primeiro");
+
+  const ByteString binario("\0\xFF\r\x11", 4);
+  GravaArquivo(Caminho("c"), binario, true, false, false);
+  EXPECT_EQ(Conteudo(Caminho("c")), binario);
+}
+
+TEST_F(GravaArquivoTest, CriaPastasSoQuandoPedido) {
+  const std::string fundo = Caminho("x/y/z/log.txt");
+  try {
+    GravaArquivo(fundo, "linha", true, true, false);
+    FAIL() << "no error for a missing directory";
+  } catch (const EDEDeException& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find(fundo), std::string::npos) << msg;
+    EXPECT_NE(msg.find(DescricaoErroSistema(ENOENT)), std::string::npos) << msg;
+  }
+  EXPECT_FALSE(fs::exists(Caminho("x")));
+
+  GravaArquivo(fundo, "linha", true, true, true);
+  EXPECT_EQ(Conteudo(fundo), "linha\r\n");
+}
+
+TEST_F(GravaArquivoTest, NomeVazioNadaFazEPastaComoArquivoLevanta) {
+  EXPECT_NO_THROW(GravaArquivo("", "x", true, true, true));
+  EXPECT_THROW(GravaArquivo(pasta_.string(), "x", true, true, false), EDEDeException);
+}
+
+// A writer that holds the file, as another process writing the same log would.
+class OutroGravador {
+ public:
+  explicit OutroGravador(const std::string& arquivo) : fd_(::open(arquivo.c_str(), O_RDWR | O_CLOEXEC)) {
+    travado_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~OutroGravador() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool travado() const { return travado_; }
+
+ private:
+  int fd_;
+  bool travado_ = false;
+};
+
+TEST_F(GravaArquivoTest, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
+  Cria(Caminho("uso"), "do outro\r\n");
+  {
+    OutroGravador outro(Caminho("uso"));
+    ASSERT_TRUE(outro.travado());
+    EXPECT_THROW(GravaArquivo(Caminho("uso"), "meu", false, true, false), EDEDeException);
+    AnexaLinhaLog(Caminho("uso"), "perdida", false);
+    EXPECT_EQ(Conteudo(Caminho("uso")), "do outro\r\n");
+  }
+  AnexaLinhaLog(Caminho("uso"), "depois", false);
+  EXPECT_EQ(Conteudo(Caminho("uso")), "do outro\r\ndepois\r\n");
+}
+
+using AnexaLinhaLogTest = PastaTemporaria;
+
+TEST_F(AnexaLinhaLogTest, AnexaLinhasTraduzidasOuComoSao) {
+  const std::string log = Caminho("balanca.log");
+  AnexaLinhaLog(log, ByteString{STX, 'A', CR}, true);
+  AnexaLinhaLog(log, ByteString("\x02\xE7", 2), false);
+  EXPECT_EQ(Conteudo(log), "[STX]A[CR]\r\n\x02\xE7\r\n");
+}
+
+TEST_F(AnexaLinhaLogTest, PastaInexistenteNaoGravaNemLevantaNemCriaAPasta) {
+  const std::string log = Caminho("nao_existe/balanca.log");
+  EXPECT_NO_THROW(AnexaLinhaLog(log, "linha", true));
+  EXPECT_FALSE(fs::exists(Caminho("nao_existe")));
+  EXPECT_NO_THROW(AnexaLinhaLog("", "linha", false));
+}
+
+}  // namespace
+}  // namespace balvira
