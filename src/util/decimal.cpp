@@ -90,6 +90,13 @@ std::string FormataReal(double valor, char separador) {
   auto [fim, erro] = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::general, 15);
   if (erro != std::errc()) return "0";
   std::string s(buf, fim);
+  // Near the largest double, 15 digits can round up past it; the shortest exact form
+  // always reads back.
+  if (!Converte(s)) {
+    auto [fimExato, erroExato] = std::to_chars(buf, buf + sizeof buf, valor);
+    if (erroExato != std::errc()) return "0";
+    s.assign(buf, fimExato);
+  }
   for (char& c : s)
     if (c == '.') c = separador;
   return s;

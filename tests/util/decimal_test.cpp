@@ -49,7 +49,8 @@ TEST(FormataReal, FormaGeralMaisCurtaSemAgrupamento) {
   EXPECT_EQ(FormataReal(12345.5, ','), "12345,5");
   EXPECT_EQ(FormataReal(0.1 + 0.2, '.'), "0.3");
   EXPECT_EQ(FormataReal(-0.0, '.'), "0");
-  for (double v : {0.00295, 1e-05, 123456789012.25, 1e20, -3.5e-7}) {
+  for (double v : {0.00295, 1e-05, 123456789012.25, 1e20, -3.5e-7, 1.7976931348623157e308,
+                   -1.7976931348623157e308, 4.9e-324}) {
     SCOPED_TRACE(v);
     auto lido = LeDecimal(FormataReal(v, ','), ',');
     ASSERT_TRUE(lido.has_value());

@@ -1,0 +1,17 @@
+#pragma once
+// Replacing a file as a whole: readers see either the old content or the new one, never a
+// mix, and a failed write leaves the old file as it was.
+
+#include <string>
+#include <string_view>
+
+namespace balvira {
+
+// Writes `conteudo` to a temporary file beside the target, syncs it, gives it the
+// permissions of the file it replaces (0666 less the umask for a new file) and renames it
+// over the target; a symbolic link keeps pointing to the file it names, which is the one
+// replaced. On any failure the temporary file is removed, the old file stays intact and
+// EDEDeException("Unable to write to " + caminho) is raised.
+void GravaArquivoAtomico(const std::string& caminho, std::string_view conteudo);
+
+}  // namespace balvira

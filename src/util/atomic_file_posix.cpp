@@ -1,0 +1,122 @@
+// Atomic replace on POSIX: temporary file in the target's directory, fsync, rename, and an
+// fsync of the directory so the rename itself survives a power cut.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <random>
+
+#include "util/atomic_file.h"
+#include "util/errors.h"
+
+namespace balvira {
+namespace {
+
+constexpr int kMaxLigacoes = 40;  // as the kernel's own limit for nested links
+constexpr int kMaxTentativasNome = 100;
+
+std::string Pasta(const std::string& caminho) {
+  const size_t barra = caminho.rfind('/');
+  if (barra == std::string::npos) return ".";
+  return barra == 0 ? "/" : caminho.substr(0, barra);
+}
+
+std::string NomeBase(const std::string& caminho) {
+  const size_t barra = caminho.rfind('/');
+  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+}
+
+// The file a save has to replace: `caminho` itself, or the file its symbolic links lead to
+// (which may not exist yet). Nothing when the links loop or cannot be read.
+std::optional<std::string> ArquivoAlvo(std::string caminho) {
+  for (int i = 0; i < kMaxLigacoes; ++i) {
+    struct stat st {};
+    if (lstat(caminho.c_str(), &st) != 0) return errno == ENOENT ? std::optional(caminho) : std::nullopt;
+    if (!S_ISLNK(st.st_mode)) return caminho;
+    std::string alvo(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(caminho.c_str(), alvo.data(), alvo.size());
+    if (n <= 0 || static_cast<size_t>(n) >= alvo.size()) return std::nullopt;
+    alvo.resize(static_cast<size_t>(n));
+    caminho = alvo.front() == '/' ? alvo : Pasta(caminho) + "/" + alvo;
+  }
+  return std::nullopt;
+}
+
+std::string SufixoAleatorio() {
+  static std::atomic<unsigned> contador{0};
+  thread_local std::mt19937 gerador{std::random_device{}()};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%x%x", static_cast<unsigned>(gerador()), contador.fetch_add(1));
+  return buf;
+}
+
+// Creates the temporary file with O_EXCL; mode 0666 lets the kernel apply the umask and any
+// default ACL of the directory, as for any new file.
+int CriaTemporario(const std::string& alvo, std::string& nome) {
+  for (int i = 0; i < kMaxTentativasNome; ++i) {
+    nome = Pasta(alvo) + "/." + NomeBase(alvo) + ".tmp" + SufixoAleatorio();
+    const int fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool EscreveTudo(int fd, std::string_view conteudo) {
+  while (!conteudo.empty()) {
+    const ssize_t n = write(fd, conteudo.data(), conteudo.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    conteudo.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Owner first: changing the owner clears set-id bits that the mode then restores.
+bool CopiaDonoEPermissoes(int fd, const struct stat& antigo) {
+  if (fchown(fd, antigo.st_uid, antigo.st_gid) != 0) {
+    // Only a privileged process may give a file away; the new file then stays ours.
+  }
+  return fchmod(fd, antigo.st_mode & 07777) == 0;
+}
+
+// Best effort: the rename is already done, and some file systems refuse to sync directories.
+void SincronizaPasta(const std::string& pasta) {
+  const int fd = open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
+}
+
+bool Substitui(const std::string& alvo, std::string_view conteudo) {
+  struct stat antigo {};
+  const bool existe = stat(alvo.c_str(), &antigo) == 0;
+  if (!existe && errno != ENOENT) return false;
+  // A read-only file is a refusal to be written, even where the directory would allow the rename.
+  if (existe && (!S_ISREG(antigo.st_mode) || access(alvo.c_str(), W_OK) != 0)) return false;
+
+  std::string temporario;
+  const int fd = CriaTemporario(alvo, temporario);
+  if (fd < 0) return false;
+  bool ok = EscreveTudo(fd, conteudo) && (!existe || CopiaDonoEPermissoes(fd, antigo)) && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  ok = ok && rename(temporario.c_str(), alvo.c_str()) == 0;
+  if (!ok) {
+    unlink(temporario.c_str());
+    return false;
+  }
+  SincronizaPasta(Pasta(alvo));
+  return true;
+}
+
+}  // namespace
+
+void GravaArquivoAtomico(const std::string& caminho, std::string_view conteudo) {
+  const auto alvo = ArquivoAlvo(caminho);
+  if (!alvo || !Substitui(*alvo, conteudo)) throw EDEDeException("Unable to write to " + caminho);
+}
+
+}  // namespace balvira
