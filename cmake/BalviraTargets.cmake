@@ -1,6 +1,10 @@
 # Shared flags and the helpers every layer uses to declare its library and tests.
 
 add_compile_options(-Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O2 reports impossible overlaps inside std::string (its bug 105329).
+  add_compile_options(-Wno-restrict)
+endif()
 if(BALVIRA_WERROR)
   add_compile_options(-Werror)
 endif()
