@@ -10,7 +10,9 @@ TEST_PACKAGES=()
 
 BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
                 libgtest-dev libgmock-dev libbenchmark-dev
-                qt6-base-dev libcurl4-openssl-dev)
+                qt6-base-dev libcurl4-openssl-dev
+                # the window's fonts where Tahoma is not installed
+                fonts-dejavu-core fonts-dejavu-extra)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,0 +1,20 @@
+#pragma once
+// "Amethyst Kamri", the visual style Balvira carries inside its binary: the Fusion style with an
+// amethyst palette and style sheet.
+
+#include <QString>
+#include <optional>
+
+class QApplication;
+
+namespace balvira {
+
+// The style sheet as compiled into the program.
+inline const QString kFolhaAmethystKamri = QStringLiteral(":/estilo/amethyst_kamri.qss");
+
+// Applies the style to the whole program. When it cannot be applied nothing changes (the
+// default look stays) and the message for the error box is returned.
+std::optional<QString> AplicarEstiloAmethystKamri(QApplication& app,
+                                                  const QString& folha = kFolhaAmethystKamri);
+
+}  // namespace balvira

@@ -1,0 +1,24 @@
+#pragma once
+// What the program does before and around its window.
+
+#include <string>
+
+namespace balvira {
+
+// The socket interface the scale's TCP ports need. Nothing is loaded on this platform, so it
+// cannot fail; a peer that closes its end must not kill the process on the next send, so the
+// broken-pipe signal is ignored. False when the interface is not usable.
+bool PreparaInterfaceSocket();
+
+// Shown when PreparaInterfaceSocket fails; the program then stops.
+inline constexpr const char* kErroInterfaceSocket =
+    "Error loading Socket interface (ws2_32.dll)!";
+
+// The decimal separator of the user's regional settings, as the toolkit reads them ('.' when
+// it is not a single ASCII character). Needs the application object.
+char SeparadorDaLocalidade();
+
+// The executable's directory followed by "config.ini". Needs the application object.
+std::string CaminhoConfigIni();
+
+}  // namespace balvira
