@@ -6,11 +6,15 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages the build, the window and the test peers need.
 # Test peers are added by the issues that need them.
-TEST_PACKAGES=()
+TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-client
+               # a private print spooler with raw queues; a private bus with a mock of BlueZ
+               cups cups-client dbus-daemon python3-dbusmock)
 
 BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
-                libgtest-dev libgmock-dev libbenchmark-dev
+                libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
                 qt6-base-dev libcurl4-openssl-dev
+                # printer queues (CUPS) and the system bus (sd-bus) of the device layer
+                libcups2-dev libsystemd-dev
                 # the window's fonts where Tahoma is not installed
                 fonts-dejavu-core fonts-dejavu-extra)
 

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "device/DEDeDeviceIndisponivel.h"
+#include "device/DEDeDeviceBlueTooth.h"
+#include "device/DEDeDeviceHook.h"
+#include "device/DEDeDeviceLPT.h"
 #include "device/DEDeDevicePapeis.h"
+#include "device/DEDeDeviceRaw.h"
 #include "device/DEDeDeviceSerial.h"
+#include "device/DEDeDeviceTCP.h"
+#include "device/DEDeDeviceWinUSB.h"
 #include "util/codepage.h"
 #include "util/logfile.h"
 #include "util/text.h"
@@ -71,12 +76,12 @@ TDEDeDeviceType TipoPeloCaminho(const std::string& P) {
 TDEDeDevice::TDEDeDevice()
     : fsDeviceNenhum(std::make_unique<TDEDeDeviceClass>(this)),
       fsDeviceSerial(std::make_unique<TDEDeDeviceSerial>(this)),
-      fsDeviceTCP(std::make_unique<TDEDeDeviceIndisponivel>(this, "TCP")),
-      fsDeviceLPT(std::make_unique<TDEDeDeviceIndisponivel>(this, "Paralelo/Arquivo")),
-      fsDeviceHook(std::make_unique<TDEDeDeviceIndisponivel>(this, "Hook")),
-      fsDeviceRaw(std::make_unique<TDEDeDeviceIndisponivel>(this, "RAW")),
-      fsDeviceWinUSB(std::make_unique<TDEDeDeviceIndisponivel>(this, "USB")),
-      fsDeviceBlueTooth(std::make_unique<TDEDeDeviceIndisponivel>(this, "BlueTooth")),
+      fsDeviceTCP(std::make_unique<TDEDeDeviceTCP>(this)),
+      fsDeviceLPT(std::make_unique<TDEDeDeviceLPT>(this)),
+      fsDeviceHook(std::make_unique<TDEDeDeviceHook>(this)),
+      fsDeviceRaw(std::make_unique<TDEDeDeviceRaw>(this)),
+      fsDeviceWinUSB(std::make_unique<TDEDeDeviceWinUSB>(this)),
+      fsDeviceBlueTooth(std::make_unique<TDEDeDeviceBlueTooth>(this)),
       fsDeviceAtivo(fsDeviceNenhum.get()) {
   SetDefaultValues();
 }
@@ -389,6 +394,8 @@ const THookSerialStatus& TDEDeDevice::OnStatus() const { return fsDeviceSerial->
 void TDEDeDevice::SetOnStatus(THookSerialStatus value) { fsDeviceSerial->SetOnStatus(std::move(value)); }
 
 TBlockSerial& TDEDeDevice::Serial() { return fsDeviceSerial->Serial(); }
+
+TDEDeUSBWinDeviceAPI& TDEDeDevice::WinUSB() { return dynamic_cast<TDEDeDeviceWinUSB&>(*fsDeviceWinUSB).WinUSB(); }
 
 // ---- Log and errors ----------------------------------------------------------------------
 

@@ -24,6 +24,7 @@
 namespace balvira {
 
 class TDEDeDeviceSerial;
+class TDEDeUSBWinDeviceAPI;
 
 // The hook back end's callbacks ("DLL" ports), which hand every operation to the application.
 using TDEDeDeviceHookAtivar = std::function<void(const std::string& APort, const std::string& Params)>;
@@ -160,6 +161,8 @@ class TDEDeDevice {
   // The serial back end's port object and the back end itself.
   TBlockSerial& Serial();
   TDEDeDeviceSerial& DeviceSerial() { return *fsDeviceSerial; }
+  // The USB back end's device access object (its searches, its log, its time-out).
+  TDEDeUSBWinDeviceAPI& WinUSB();
 
   // The device log: empty switches it off. Each line is "-- dd/mm hh:nn:ss:zzz " + text,
   // ended by CR LF; with Traduz the control bytes of the text are written by name.

@@ -217,43 +217,6 @@ TEST(Ativar, SemPortaDefinida) {
   }
 }
 
-TEST(Ativar, TiposAindaNaoDisponiveisRecusamSemFingir) {
-  struct Caso {
-    const char* porta;
-    const char* mensagem;
-  };
-  const Caso casos[] = {
-      {"TCP:127.0.0.1:9100", "Dispositivo TCP não disponível nesta versão"},
-      {"USB:Impressora", "Dispositivo USB não disponível nesta versão"},
-      {"BTH:balanca", "Dispositivo BlueTooth não disponível nesta versão"},
-      {"RAW:*", "Dispositivo RAW não disponível nesta versão"},
-      {"DLLponte", "Dispositivo Hook não disponível nesta versão"},
-      {"LPT1", "Dispositivo Paralelo/Arquivo não disponível nesta versão"},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.porta);
-    LogTemporario log;
-    TDEDeDevice dev;
-    dev.SetArqLOG(log.Arquivo());
-    dev.SetPorta(c.porta);
-    log.Esvazia();
-    try {
-      dev.Ativar();
-      FAIL() << "ativou";
-    } catch (const EDEDeException& e) {
-      EXPECT_STREQ(e.what(), c.mensagem);
-    }
-    EXPECT_FALSE(dev.Ativo());
-    // Sending or reading without a connection is refused too, never silently dropped.
-    EXPECT_THROW(dev.EnviaString("x"), EDEDeException);
-    EXPECT_THROW(dev.LeString(10, 0, ""), EDEDeException);
-    const auto linhas = log.Linhas();
-    ASSERT_GE(linhas.size(), 3u);
-    EXPECT_EQ(linhas[1], std::string("   TDEDeDeviceIndisponivel.Conectar(") + c.porta + ", 3000)");
-    EXPECT_EQ(linhas[2], std::string("EDEDeException: ") + c.mensagem);
-  }
-}
-
 TEST(ImprimePos, MoveLinhaEColunaAntesDoTexto) {
   LogTemporario log;
   TDEDeDevice dev;

@@ -123,7 +123,11 @@ TEST(PortasSeriais, PelaFachadaAcrescentaELoga) {
   EXPECT_EQ(lista.size(), 5u);  // USB, RAW and Bluetooth find nothing in this build
   const std::vector<std::string> esperadas = {"AcharPortasSeriais(2)", "AcharPortasUSB", "AcharPortasSeriais(64)",
                                               "AcharPortasBlueTooth"};
-  EXPECT_EQ(log.Linhas(), esperadas);
+  // The searches in order; the lines each back end adds about what it found are its own.
+  std::vector<std::string> buscas;
+  for (const auto& linha : log.Linhas())
+    if (linha.starts_with("AcharPortas")) buscas.push_back(linha);
+  EXPECT_EQ(buscas, esperadas);
 }
 
 TEST(PortasSeriais, EstaMaquina) {

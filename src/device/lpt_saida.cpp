@@ -1,0 +1,49 @@
+#include "device/lpt_saida.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "device/DEDeSerialParams.h"
+#include "util/decimal.h"
+
+namespace balvira {
+namespace {
+
+// n of "<prefixo>n" when the rest is digits only; 0 when n is 0 or out of range.
+std::optional<int32_t> NumeroApos(std::string_view U, std::string_view prefixo) {
+  if (U.substr(0, prefixo.size()) != prefixo || U.size() == prefixo.size()) return std::nullopt;
+  const std::string_view resto = U.substr(prefixo.size());
+  if (!std::all_of(resto.begin(), resto.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  return LeInteiro(resto).value_or(0);
+}
+
+TDestinoLPT Dispositivo(const std::string& nome, const char* base, int32_t n) {
+  // LPT0, COM0 or a number beyond any port have no node: an empty path opens nothing.
+  return {nome, n >= 1 ? base + std::to_string(n - 1) : std::string(), true};
+}
+
+}  // namespace
+
+std::string TDestinoLPT::Descricao() const {
+  if (Caminho.empty() || Caminho == Nome) return Nome;
+  return Nome + " (" + Caminho + ")";
+}
+
+TDestinoLPT DestinoDaSaida(const std::string& NomeArq) {
+  const std::string U = Maiusculas(NomeArq);
+  // "LPT1:" and "COM1:" are the same ports, as Windows takes them.
+  const std::string_view semDoisPontos = std::string_view(U).substr(0, U.ends_with(':') ? U.size() - 1 : U.size());
+  if (auto n = NumeroApos(semDoisPontos, "LPT")) return Dispositivo(NomeArq, "/dev/lp", *n);
+  if (auto n = NumeroApos(semDoisPontos, "COM")) return Dispositivo(NomeArq, "/dev/ttyS", *n);
+  if (auto n = NumeroApos(semDoisPontos, "\\\\.\\COM")) return Dispositivo(NomeArq, "/dev/ttyS", *n);
+  if (NomeArq.starts_with("/dev/")) return {NomeArq, NomeArq, true};
+  // Any other printer port name ("LPT", "LPTX") names no port here; it must not become a
+  // file of that name in the working directory. A file name (lpt1.txt) is still a file.
+  if (U.starts_with("LPT") && U.find_first_of("./") == std::string::npos) return {NomeArq, std::string(), true};
+  return {NomeArq, NomeArq, false};
+}
+
+EFalhaSaidaLPT::EFalhaSaidaLPT(Etapa etapa_, int erro_, std::string descricao_)
+    : std::runtime_error(descricao_), etapa(etapa_), erro(erro_), descricao(std::move(descricao_)) {}
+
+}  // namespace balvira

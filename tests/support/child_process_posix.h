@@ -1,0 +1,75 @@
+#pragma once
+// Programs the tests start as peers (a print spooler, a message bus, a mock service) or run
+// to the end (the spooler's admin commands). A peer runs in a process group of its own and
+// is stopped by its process id; a program that runs to the end is given a generous bound.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace balvira::test {
+
+// The full path of `program`: as given when it has a "/", else from PATH, /usr/sbin and /sbin.
+std::optional<std::string> FindProgram(const std::string& program);
+
+// Runs `program` with `args` to its end, its output (standard output and error) in `output`.
+// The exit status, or -1 when it could not be started or outlived `timeoutMs` (it is killed).
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output,
+               int timeoutMs = 30000);
+
+// Polls `condition` every few milliseconds until it holds or `timeoutMs` passed.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+
+// Whether a stream socket at `path` accepts connections.
+bool UnixSocketAccepts(const std::string& path);
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();  // Stop()
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts `program` with `args`, its output appended to `logPath`; false with `why` when
+  // it is not installed or cannot be started.
+  bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& logPath,
+             std::string& why);
+  bool Running();
+  // SIGTERM to its group, SIGKILL after a bounded wait; harmless when not running.
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A directory of its own under /tmp, removed with everything in it.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& prefix);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);  // nullopt unsets it
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace balvira::test
