@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "app/campos_reais.h"
+#include "scale/DEDeBAL.h"
 #include "scale/DEDeBALModelo.h"
 #include "util/decimal.h"
 
@@ -82,6 +83,8 @@ TfrmTelaConfig::TfrmTelaConfig(std::string caminhoConfigIni, IDialogos* dialogos
     dialogos = fDialogosProprios.get();
   }
   fDialogos = dialogos;
+  // Before the controls are loaded: loading the monitoring boxes already reaches it.
+  CriaBalanca();
   CriaControles();
   LigaEventos();
   Protegido([this] { FormCreate(); });
@@ -93,6 +96,8 @@ TfrmTelaConfig::~TfrmTelaConfig() {
   // The children go after this body; focus changes they cause must not reach a half-gone window.
   fFechando = true;
   QObject::disconnect(fConexaoFoco);
+  // Its weight event writes into controls that go with the window.
+  DEDeBAL1.reset();
 }
 
 void TfrmTelaConfig::FormCreate() {
@@ -113,6 +118,7 @@ void TfrmTelaConfig::LigaEventos() {
                            edIntervaloTentativas, edConsistirZeroMon, edMargemTolerancia,
                            edPesoMinimoApi})
     campo->installEventFilter(this);
+  LigaEventosDoTeste();
   fConexaoFoco = connect(qApp, &QApplication::focusChanged, this,
                          [this](QWidget* anterior, QWidget* atual) {
                            Protegido([&] { FocoMudou(anterior, atual); });
@@ -251,6 +257,7 @@ void TfrmTelaConfig::btSairClick() { close(); }
 void TfrmTelaConfig::closeEvent(QCloseEvent* evento) {
   // Closing saves nothing, and no exit check may hold the window back.
   fFechando = true;
+  Protegido([this] { FormClose(); });
   evento->accept();
 }
 

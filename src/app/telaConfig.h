@@ -13,6 +13,7 @@
 
 #include "app/dialogos.h"
 #include "app/reload_request.h"
+#include "util/bytes.h"
 #include "util/config_ini.h"
 
 class QCheckBox;
@@ -27,6 +28,9 @@ class QTabWidget;
 class QToolButton;
 
 namespace balvira {
+
+class TDEDeBAL;
+class TDEDeBALSelfCheckout;
 
 class TfrmTelaConfig : public QWidget {
   Q_OBJECT
@@ -46,6 +50,9 @@ class TfrmTelaConfig : public QWidget {
 
   const LimitesRecarga& LimitesDaRecarga() const { return fLimites; }
   void DefineLimitesRecarga(const LimitesRecarga& limites) { fLimites = limites; }
+
+  // The scale component the test page drives.
+  TDEDeBAL& ComponenteBalanca() { return *DEDeBAL1; }
 
  protected:
   bool eventFilter(QObject* alvo, QEvent* evento) override;
@@ -83,6 +90,27 @@ class TfrmTelaConfig : public QWidget {
   void FocoMudou(QWidget* anterior, QWidget* atual);
   void VerificaSaidaReal(QLineEdit* campo, const QString& formato);
 
+  // The scale test page.
+  void CriaBalanca();
+  void LigaEventosDoTeste();
+  void FormClose();
+  void AtivarBalanca(bool ativar);
+  void AplicaConfiguracaoDaTela();
+  void MostraEstadoAtivo(bool ativo);
+  void chbMonitorarClick();
+  void btnConectarClick();
+  void btnDesconectarClick();
+  void btnLerPesoClick();
+  void btEnviarPrecoKgClick();
+  void btSearchPortsClick();
+  void DEDeBAL1LePeso(double Peso, const ByteString& Resposta);
+  void ComandoAutoatendimento(void (TDEDeBALSelfCheckout::*comando)());
+  void btAtivarTaraClick();
+  void btDesativarTaraClick();
+  void btZerarDispositivoClick();
+  void btLigarDisplayClick();
+  void btDesligarDisplayClick();
+
   // The default error presentation: no exception leaves an event handler.
   void Protegido(const std::function<void()>& acao) noexcept;
   void MostraErro(const QString& texto) noexcept;
@@ -99,6 +127,7 @@ class TfrmTelaConfig : public QWidget {
   bool fVerificandoSaida = false;
   bool fFechando = false;
   QMetaObject::Connection fConexaoFoco;
+  std::unique_ptr<TDEDeBAL> DEDeBAL1;
 
   // Controls, named as the window names them.
   QTabWidget* pgConfig = nullptr;

@@ -1,0 +1,105 @@
+#include "ajustes.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "erros_cli.h"
+#include "scale/pagina_teste.h"
+#include "util/config_ini.h"
+#include "util/decimal.h"
+#include "util/files.h"
+
+namespace balvira::cli {
+namespace {
+
+struct Nomeado {
+  std::string_view Nome;
+  int32_t Valor;
+};
+
+constexpr Nomeado kParidades[] = {{"none", 0}, {"odd", 1}, {"even", 2}, {"mark", 3}, {"space", 4}};
+constexpr Nomeado kStopBits[] = {{"1", 0}, {"1.5", 1}, {"1,5", 1}, {"2", 2}};
+constexpr Nomeado kHandShakes[] = {{"none", 0}, {"xonxoff", 1}, {"rtscts", 2}, {"dtrdsr", 3}};
+
+template <size_t N>
+int32_t ValorDoNome(const Nomeado (&tabela)[N], const std::string& opcao, const std::string& texto) {
+  for (const auto& n : tabela)
+    if (n.Nome == texto) return n.Valor;
+  throw ErroDeUso("valor inválido para --" + opcao + ": " + texto);
+}
+
+int32_t InteiroPositivo(const std::string& opcao, const std::string& texto) {
+  const auto valor = LeInteiro(texto);
+  if (!valor || *valor <= 0) throw ErroDeUso("valor inválido para --" + opcao + ": " + texto);
+  return *valor;
+}
+
+// A list position read from config.ini; the window refuses the same positions on "Ativar".
+int32_t PosicaoDaLista(int32_t posicao, int32_t quantidade, const char* legenda) {
+  if (posicao < 0 || posicao >= quantidade)
+    throw ErroDeUso(std::string("Selecione um valor válido em \"") + legenda + "\".");
+  return posicao;
+}
+
+AjustesBalanca AjustesDoConfig(const std::string& arquivo) {
+  AjustesBalanca r;
+  if (arquivo.empty()) return r;
+  const ConfigBalvira c = LerConfig(arquivo);
+  // A stored number without a model leaves the window's list without a selection, which
+  // gives the generic driver.
+  r.Modelo = ModeloPorNumero(c.Modelo).value_or(TDEDeBALModelo::balNenhum);
+  r.Porta = c.Porta;
+  r.Baud = c.BaudRate;
+  r.Data = c.DataBits;
+  r.Parity = static_cast<TDEDeSerialParity>(PosicaoDaLista(c.Parity, 5, "Parity"));
+  r.Stop = static_cast<TDEDeSerialStop>(PosicaoDaLista(c.StopBits, 3, "Stop Bits"));
+  r.HandShake = static_cast<TDEDeHandShake>(PosicaoDaLista(c.HandShake, 4, "Handshaking"));
+  r.TimeOut = TimeOutDoCampo(std::to_string(c.TimeOutLePeso));
+  return r;
+}
+
+}  // namespace
+
+TDEDeBALModelo ModeloDoTexto(std::string_view texto) {
+  if (const auto porNome = ModeloPorNome(texto)) return *porNome;
+  if (const auto numero = LeInteiro(texto))
+    if (const auto porNumero = ModeloPorNumero(*numero)) return *porNumero;
+  throw ErroDeUso("modelo desconhecido: " + std::string(texto) + " (veja balvira-cli models)");
+}
+
+std::string ArquivoDeConfig(const Argumentos& a) {
+  if (const auto dado = a.Valor("config")) {
+    if (!std::filesystem::is_regular_file(*dado)) throw ErroDeUso("arquivo de configuração não encontrado: " + *dado);
+    return *dado;
+  }
+  const std::string pasta = PastaDoPrograma();
+  if (pasta.empty()) return {};
+  const std::string aoLado = pasta + "config.ini";
+  return std::filesystem::is_regular_file(aoLado) ? aoLado : std::string();
+}
+
+AjustesBalanca ResolveAjustes(const Argumentos& a) {
+  AjustesBalanca r = AjustesDoConfig(ArquivoDeConfig(a));
+  if (const auto v = a.Valor("model")) r.Modelo = ModeloDoTexto(*v);
+  if (const auto v = a.Valor("port")) r.Porta = *v;
+  if (const auto v = a.Valor("baud")) r.Baud = InteiroPositivo("baud", *v);
+  if (const auto v = a.Valor("data")) r.Data = InteiroPositivo("data", *v);
+  if (const auto v = a.Valor("parity")) r.Parity = static_cast<TDEDeSerialParity>(ValorDoNome(kParidades, "parity", *v));
+  if (const auto v = a.Valor("stop")) r.Stop = static_cast<TDEDeSerialStop>(ValorDoNome(kStopBits, "stop", *v));
+  if (const auto v = a.Valor("handshake"))
+    r.HandShake = static_cast<TDEDeHandShake>(ValorDoNome(kHandShakes, "handshake", *v));
+  // The field's rule of the test page: not a number, 0 or less is 2000 ms.
+  if (const auto v = a.Valor("timeout")) r.TimeOut = TimeOutDoCampo(*v);
+  if (const auto v = a.Valor("log")) r.ArqLOG = *v;
+  if (const auto v = a.Valor("device-log")) r.ArqLOGDevice = *v;
+  return r;
+}
+
+char SeparadorDoProcesso(const Argumentos& a) {
+  const auto v = a.Valor("decimal-separator");
+  if (!v) return SeparadorDoAmbiente();
+  if (*v != "," && *v != ".") throw ErroDeUso("valor inválido para --decimal-separator: " + *v + " (use , ou .)");
+  return (*v)[0];
+}
+
+}  // namespace balvira::cli

@@ -1,0 +1,41 @@
+#pragma once
+// The scale settings a command uses: the Balanca section of config.ini, each value replaced
+// by the command line's when one is given.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "argumentos.h"
+#include "device/DEDeDeviceTypes.h"
+#include "scale/DEDeBALModelo.h"
+
+namespace balvira::cli {
+
+struct AjustesBalanca {
+  TDEDeBALModelo Modelo = TDEDeBALModelo::balNenhum;
+  std::string Porta;
+  int32_t Baud = 9600;
+  int32_t Data = 8;
+  TDEDeSerialParity Parity = TDEDeSerialParity::pNone;
+  TDEDeSerialStop Stop = TDEDeSerialStop::s1;
+  TDEDeHandShake HandShake = TDEDeHandShake::hsNenhum;
+  int32_t TimeOut = 3000;  // read and price, ms
+  std::string ArqLOG;        // driver log
+  std::string ArqLOGDevice;  // device log
+};
+
+// The config.ini that gives the defaults: --config (which must exist), else the one beside
+// the program when there is one; empty for none.
+std::string ArquivoDeConfig(const Argumentos& a);
+
+// Raises ErroDeUso for a value that is not one, naming the option or the config key.
+AjustesBalanca ResolveAjustes(const Argumentos& a);
+
+// A model by member name ("balFilizola") or number ("1"); ErroDeUso otherwise.
+TDEDeBALModelo ModeloDoTexto(std::string_view texto);
+
+// The decimal separator of --decimal-separator, else the one of the locale.
+char SeparadorDoProcesso(const Argumentos& a);
+
+}  // namespace balvira::cli
