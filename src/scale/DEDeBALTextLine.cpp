@@ -1,6 +1,5 @@
 #include "scale/DEDeBALTextLine.h"
 
-#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <thread>
