@@ -166,6 +166,31 @@ class CliComBalanca : public ::testing::Test {
   ScratchDir pasta{"balvira-cli-test"};
 };
 
+// One model of every driver family, read the way "Ler Peso" reads it.
+TEST_F(CliComBalanca, UmaLeituraPorFamiliaDeDriver) {
+  const std::string STX = "\x02", ETX = "\x03";
+  struct Caso {
+    const char* modelo;
+    std::string resposta;
+    const char* peso;
+  };
+  const Caso casos[] = {
+      {"balToledoBCS21", STX + "S+0001.234\r", "1,234"},                        // Toledo family
+      {"balDigitron", STX + "012345" + ETX, "123,450"},                           // framed
+      {"balUranoPOP", "PESO L: 1,250kg ", "1,250"},                                // text line
+      {"balLibratekWT3000IR", "ST,GS,+0001.234kg\r\n", "1,234"},                 // status word
+      {"balSiciliano", STX + "abc 01.250xyz" + ETX, "1,250"},                      // own cycle
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.modelo);
+    escala.Answer(kENQ, c.resposta);
+    const ResultadoCli r =
+        ExecutaCli(Com({"read", "--model", c.modelo, "--timeout", "2000", "--decimal-separator", ","}));
+    EXPECT_EQ(r.Status, 0) << r.Erros;
+    EXPECT_EQ(r.Saida.rfind(std::string("Peso: ") + c.peso + " | Leitura OK !", 0), 0u) << r.Saida;
+  }
+}
+
 TEST_F(CliComBalanca, LeituraComoLerPeso) {
   struct Caso {
     std::string resposta;  // empty: the scale stays silent
