@@ -24,13 +24,6 @@ std::string_view CampoDoQuadro(std::string_view resposta) {
   return resposta.substr(inicio, fim - inicio);
 }
 
-std::string ComSeparadorDoProcesso(std::string campo) {
-  const char separador = SeparadorDecimal();
-  for (char& c : campo)
-    if (c == '.' || c == ',') c = separador;
-  return campo;
-}
-
 double ConverteCampo(const std::string& campo) {
   if (campo.size() >= kCampoLongo) return ConverterDecimal(campo.substr(0, kDigitosDoCampoLongo)) / 1000;
   return ConverterPeso(campo, 1000);

@@ -31,13 +31,6 @@ std::string Maiusculas(std::string texto) {
 }
 
 // Every "." and "," made the process's decimal separator.
-std::string ComSeparadorDoProcesso(std::string texto) {
-  const char separador = SeparadorDecimal();
-  for (char& c : texto)
-    if (c == '.' || c == ',') c = separador;
-  return texto;
-}
-
 // The summary line of the listening drivers: " , Resposta: " where the base has " - ".
 ByteString ResumoComVirgula(double peso, const ByteString& resposta) {
   return "              UltimoPesoLido: " + FormataReal(peso, SeparadorDecimal()) + " , Resposta: " + resposta;

@@ -28,13 +28,6 @@ Pos Posicao(std::string_view sub, std::string_view texto) {
 Pos Tamanho(std::string_view texto) { return static_cast<Pos>(texto.size()); }
 
 // Every "." and "," made the process's decimal separator.
-std::string ComSeparadorDoProcesso(std::string texto) {
-  const char separador = SeparadorDecimal();
-  for (char& c : texto)
-    if (c == '.' || c == ',') c = separador;
-  return texto;
-}
-
 std::string Maiusculas(std::string texto) {
   for (char& c : texto)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

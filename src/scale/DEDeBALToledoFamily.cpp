@@ -65,13 +65,6 @@ std::optional<int32_t> InteiroDoCampo(std::string_view campo) {
   return LeInteiro(campo);
 }
 
-std::string ComSeparadorDoProcesso(std::string campo) {
-  const char separador = SeparadorDecimal();
-  for (char& c : campo)
-    if (c == '.' || c == ',') c = separador;
-  return campo;
-}
-
 }  // namespace
 
 // ---- Toledo 2090 -------------------------------------------------------------------------

@@ -8,8 +8,7 @@
 namespace balvira {
 namespace {
 
-// "." and "," both become the process's separator.
-std::string ComSeparadorDoProcesso(std::string_view campo, char separador) {
+std::string ComSeparador(std::string_view campo, char separador) {
   std::string t(campo);
   for (char& c : t)
     if (c == '.' || c == ',') c = separador;
@@ -30,7 +29,7 @@ double LeDecimalOuErro(const std::string& t, std::string_view original, char sep
 
 double ConverterPeso(std::string_view campo, int divisor) {
   const char separador = SeparadorDecimal();
-  const std::string t = ComSeparadorDoProcesso(campo, separador);
+  const std::string t = ComSeparador(campo, separador);
   if (t.find(separador) != std::string::npos) return LeDecimalOuErro(t, campo, separador);
   std::string_view inteiro(t);
   while (!inteiro.empty() && inteiro.front() == ' ') inteiro.remove_prefix(1);
@@ -41,7 +40,11 @@ double ConverterPeso(std::string_view campo, int divisor) {
 
 double ConverterDecimal(std::string_view campo) {
   const char separador = SeparadorDecimal();
-  return LeDecimalOuErro(ComSeparadorDoProcesso(campo, separador), campo, separador);
+  return LeDecimalOuErro(ComSeparador(campo, separador), campo, separador);
+}
+
+std::string ComSeparadorDoProcesso(std::string_view campo) {
+  return ComSeparador(campo, SeparadorDecimal());
 }
 
 double PesoDeStatus(std::string_view campo, std::string_view letras, double padrao) {

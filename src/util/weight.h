@@ -2,6 +2,7 @@
 // The weight value every driver, the scale component and the window share: above 0 a weight
 // in kilograms, 0 and below one of the status codes; and the conversions of weight fields.
 
+#include <string>
 #include <string_view>
 
 namespace balvira {
@@ -18,6 +19,10 @@ inline constexpr double kPesoStatusE = -12;      // Toledo status letter "E"
 // number (blanks around allowed); without, as a 32-bit integer (leading blanks allowed)
 // divided by `divisor`. Raises EConvertError for anything else.
 double ConverterPeso(std::string_view campo, int divisor);
+
+// Every "." and "," of `campo` replaced by the process-wide separator: both count as the
+// decimal point in a weight field.
+std::string ComSeparadorDoProcesso(std::string_view campo);
 
 // The decimal reading of ConverterPeso alone, separator or not. Raises EConvertError.
 double ConverterDecimal(std::string_view campo);
