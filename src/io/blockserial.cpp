@@ -10,6 +10,7 @@
 #include <ostream>
 #include <thread>
 
+#include "io/byte_order.h"
 #include "util/decimal.h"
 #include "util/lines.h"
 #include "util/tick.h"
@@ -25,26 +26,6 @@ uint32_t NonNegativeMs(int ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0u;
 
 void SleepMs(int64_t ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// The time-out left after a round that lasted since `start`.
-int RemainingAfter(int timeout, uint32_t start) {
-  const int64_t left = static_cast<int64_t>(timeout) - TickElapsed(start, MillisecondTick());
-  return static_cast<int>(std::max<int64_t>(left, INT_MIN));
-}
-
-ByteString Int32Bytes(int32_t value, bool bigEndian) {
-  const auto u = static_cast<uint32_t>(value);
-  ByteString b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[bigEndian ? 3 - i : i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-  return b;
-}
-
-int32_t BytesInt32(const ByteString& b, bool bigEndian) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i)
-    u |= static_cast<uint32_t>(static_cast<uint8_t>(b[bigEndian ? 3 - i : i])) << (8 * i);
-  return static_cast<int32_t>(u);
 }
 
 ByteString ReadRest(std::istream& in) {

@@ -24,12 +24,6 @@ void SleepMs(int64_t ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The time-out left after a round that lasted since `start`.
-int RemainingAfter(int timeout, uint32_t start) {
-  const int64_t left = static_cast<int64_t>(timeout) - TickElapsed(start, MillisecondTick());
-  return static_cast<int>(std::max<int64_t>(left, INT_MIN));
-}
-
 bool IsBlockingNotice(int32_t code) { return code == WSAEWOULDBLOCK || code == WSAEINPROGRESS; }
 
 TResolveHost HostKind(const std::string& IP) {

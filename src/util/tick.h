@@ -17,4 +17,8 @@ uint64_t MillisecondTick64();
 // distance between the readings instead of a huge value.
 uint32_t TickElapsed(uint32_t anterior, uint32_t posterior);
 
+// What is left of `timeout` ms after a round that began at the MillisecondTick `start`;
+// negative once it is spent.
+int RemainingAfter(int timeout, uint32_t start);
+
 }  // namespace balvira

@@ -2,6 +2,9 @@
 
 #include "util/tick.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace balvira {
 
 uint64_t MillisecondTick64() {
@@ -21,6 +24,11 @@ uint32_t TickElapsed(uint32_t anterior, uint32_t posterior) {
     posterior += 0x80000000u;
   }
   return anterior > posterior ? anterior - posterior : posterior - anterior;
+}
+
+int RemainingAfter(int timeout, uint32_t start) {
+  const int64_t left = static_cast<int64_t>(timeout) - TickElapsed(start, MillisecondTick());
+  return static_cast<int>(std::max<int64_t>(left, INT32_MIN));
 }
 
 }  // namespace balvira
