@@ -28,39 +28,26 @@ int32_t SegundosEmMs(int32_t segundos) {
   return static_cast<int32_t>(std::min<int64_t>(ms, std::numeric_limits<int32_t>::max()));
 }
 
-bool ComecaCom(std::string_view texto, std::string_view prefixo) { return texto.substr(0, prefixo.size()) == prefixo; }
-
-bool TerminaCom(std::string_view texto, std::string_view sufixo) {
-  return texto.size() >= sufixo.size() && texto.substr(texto.size() - sufixo.size()) == sufixo;
-}
-
-std::string Minusculas(std::string_view texto) {
-  std::string m(texto);
-  for (char& c : m)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return m;
-}
-
 // The names before the printer list: the rules that look at the name alone.
 std::optional<TDEDeDeviceType> TipoPeloPrefixo(const std::string& P) {
   const std::string U = Maiusculas(P);
   if (P == "*") return dtRawPrinter;
-  if (ComecaCom(U, "NULL")) return dtNenhum;
-  if (ComecaCom(U, "TCP:")) return dtTCP;
-  if (ComecaCom(U, "RAW:")) return dtRawPrinter;
-  if (ComecaCom(U, "BTH:")) return dtBlueTooth;
-  if (TerminaCom(U, ".TXT")) return dtFile;
-  if (ComecaCom(U, "FILE:")) return dtFile;
-  if (ComecaCom(U, "LPT")) return dtParallel;
-  if (ComecaCom(U, "COM")) return dtSerial;
-  if (ComecaCom(P, "\\\\.\\")) return dtSerial;
-  if (ComecaCom(U, "DLL")) return dtHook;
-  if (ComecaCom(U, "USB")) return dtUSB;
+  if (U.starts_with("NULL")) return dtNenhum;
+  if (U.starts_with("TCP:")) return dtTCP;
+  if (U.starts_with("RAW:")) return dtRawPrinter;
+  if (U.starts_with("BTH:")) return dtBlueTooth;
+  if (U.ends_with(".TXT")) return dtFile;
+  if (U.starts_with("FILE:")) return dtFile;
+  if (U.starts_with("LPT")) return dtParallel;
+  if (U.starts_with("COM")) return dtSerial;
+  if (P.starts_with("\\\\.\\")) return dtSerial;
+  if (U.starts_with("DLL")) return dtHook;
+  if (U.starts_with("USB")) return dtUSB;
   if (Minusculas(P.substr(0, 7)) == "\\\\?\\usb") return dtUSB;
   // Linux device nodes, before the printer list so that a path never asks the spooler.
-  if (ComecaCom(P, "/dev/usb/lp")) return dtUSB;
-  if (ComecaCom(P, "/dev/lp") || ComecaCom(P, "/dev/parport")) return dtParallel;
-  if (ComecaCom(P, "/dev/")) return dtSerial;
+  if (P.starts_with("/dev/usb/lp")) return dtUSB;
+  if (P.starts_with("/dev/lp") || P.starts_with("/dev/parport")) return dtParallel;
+  if (P.starts_with("/dev/")) return dtSerial;
   return std::nullopt;
 }
 
@@ -152,7 +139,7 @@ void TDEDeDevice::SetPorta(const std::string& value) {
   if (fsAtivo) DoException(EDEDeException(TextoNativo("Não é possível mudar a Porta com o Dispositivo Ativo")));
   std::string nova = AparaControles(value);
   const std::string maiusculas = Maiusculas(nova);
-  if (ComecaCom(maiusculas, "LPT") || ComecaCom(maiusculas, "COM")) nova = maiusculas;
+  if (maiusculas.starts_with("LPT") || maiusculas.starts_with("COM")) nova = maiusculas;
   fsPorta = nova;
   SetDeviceType(DeduzirTipoPorta(fsPorta));
 }

@@ -20,7 +20,6 @@ constexpr int32_t kPausaMinimaEnvioMs = 100;
 constexpr int64_t kBytesPorSegundo = 9600;
 constexpr int32_t kClassePrinter = 0x600;
 
-void Dorme(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 uint64_t LimiteDe(int32_t ms) { return MillisecondTick64() + static_cast<uint64_t>(std::max<int32_t>(ms, 0)); }
 
@@ -143,7 +142,7 @@ void TDEDeDeviceBlueTooth::Desconectar(bool) {
 
 void TDEDeDeviceBlueTooth::Reconecta() {
   FechaSocket();
-  Dorme(kPausaReconexaoMs);
+  DormeMs(kPausaReconexaoMs);
   fsLinkPerdido = true;  // until the new link is up
   AbreSocket();
   fsLinkPerdido = false;
@@ -167,7 +166,7 @@ void TDEDeDeviceBlueTooth::EnviaString(const ByteString& AString) {
       Reconecta();
       continue;
     }
-    Dorme(PausaAposEnvio(AString.size()));
+    DormeMs(PausaAposEnvio(AString.size()));
     return;
   }
 }

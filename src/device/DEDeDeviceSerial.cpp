@@ -20,7 +20,6 @@ constexpr int kMaiorLinha = 4096;
 constexpr int kFalhasSeguidas = 10;
 constexpr int kPassoEmLinhaMs = 10;
 
-void Dorme(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string Invalido(const char* oque, int32_t valor) {
   return TextoNativo(std::string("Valor de ") + oque + " inválido: " + std::to_string(valor));
@@ -105,7 +104,7 @@ bool TDEDeDeviceSerial::EmLinha(int32_t ATimeOutMilissegundos) {
       }
     });
     if (pronto) break;
-    Dorme(kPassoEmLinhaMs);
+    DormeMs(kPassoEmLinhaMs);
   }
   return pronto;
 }
@@ -134,7 +133,7 @@ void TDEDeDeviceSerial::EnviaString(const ByteString& AString) {
     }
     if (const int32_t intervalo = fpOwner.SendBytesInterval(); intervalo > 0) {
       GravaLog("  Sleep(" + std::to_string(intervalo) + ")");
-      Dorme(intervalo);
+      DormeMs(intervalo);
     }
     p += static_cast<size_t>(std::max(escritos, 0));
   }

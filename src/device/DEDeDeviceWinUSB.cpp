@@ -13,8 +13,6 @@
 namespace balvira {
 namespace {
 
-bool ComecaCom(std::string_view texto, std::string_view prefixo) { return texto.substr(0, prefixo.size()) == prefixo; }
-
 // Two names of one node (a by-id link and the node itself, a link and a pty).
 bool MesmoNo(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
@@ -101,7 +99,7 @@ bool TDEDeDeviceWinUSB::Corresponde(TDEDeUSBWinDevice& d, const std::string& APo
     const std::string R = MascaraPortaNaDescricao(Copia(U, 5, static_cast<std::ptrdiff_t>(U.size())));
     return R == Maiusculas(Inicio(MascaraPortaNaDescricao(d.DeviceName()), R.size()));
   }
-  if (ComecaCom(APorta, "/")) return MesmoNo(APorta, d.DeviceInterface());
+  if (APorta.starts_with("/")) return MesmoNo(APorta, d.DeviceInterface());
   return false;
 }
 

@@ -133,11 +133,5 @@ std::optional<TDEDeSerialStop> StopDoTexto(std::string_view valor) {
   return std::nullopt;
 }
 
-std::string Maiusculas(std::string_view texto) {
-  std::string m(texto);
-  for (char& c : m)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return m;
-}
 
 }  // namespace balvira

@@ -57,7 +57,4 @@ std::optional<char> LetraParidadeDoTexto(std::string_view valor);
 // The stop bits a STOP value names ("1", "1,5", "2"), if any.
 std::optional<TDEDeSerialStop> StopDoTexto(std::string_view valor);
 
-// ASCII upper case: parameter texts and port names are compared this way.
-std::string Maiusculas(std::string_view texto);
-
 }  // namespace balvira

@@ -7,13 +7,6 @@
 namespace balvira {
 namespace {
 
-std::string Minusculas(std::string_view texto) {
-  std::string m(texto);
-  for (char& c : m)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return m;
-}
-
 std::string IdConferido(const char* campo, const std::string& valor) {
   if (!SoHexadecimal(valor)) throw EDEDeException(TextoNativo(std::string(campo) + " inválido [" + valor + "]"));
   return Minusculas(valor);

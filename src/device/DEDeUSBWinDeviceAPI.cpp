@@ -49,8 +49,6 @@ bool JaListado(TDEDeUSBWinDeviceList& lista, const TUSBEncontrado& u, const std:
   return false;
 }
 
-bool ComecaCom(std::string_view texto, std::string_view prefixo) { return texto.substr(0, prefixo.size()) == prefixo; }
-
 }  // namespace
 
 TDEDeUSBWinDeviceAPI::TDEDeUSBWinDeviceAPI(TRaizesUSB raizes)
@@ -153,7 +151,7 @@ void TDEDeUSBWinDeviceAPI::Connect(const std::string& AInterfaceName) {
   if (Maiusculas(N.substr(0, 3)) == "USB") N = AparaControles(Copia(N, 5, static_cast<std::ptrdiff_t>(N.size())));
   if (FDeviceList->Count() == 0) FindUSBPrinters(nullptr);
   if (!N.empty()) {
-    if (ComecaCom(N, "\\\\") || ComecaCom(N, "/")) {
+    if (N.starts_with("\\\\") || N.starts_with("/")) {
       FDeviceIndex = -1;  // a device path
     } else {
       FDeviceIndex = FDeviceList->FindDeviceByDescription(N);

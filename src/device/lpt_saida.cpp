@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "device/DEDeSerialParams.h"
+#include "util/text.h"
 #include "util/decimal.h"
 
 namespace balvira {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/DEDeSerialParams.h"
+#include "util/text.h"
 
 namespace balvira {
 namespace {

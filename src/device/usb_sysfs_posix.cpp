@@ -76,8 +76,6 @@ std::vector<std::string> Entradas(const fs::path& pasta, bool (*aceita)(const st
   return nomes;
 }
 
-bool ComecaCom(std::string_view nome, std::string_view prefixo) { return nome.substr(0, prefixo.size()) == prefixo; }
-
 // The USB device above a class device and the interface between them, walking up from the
 // class device's "device" link; nothing when no USB device is found before the sysfs root.
 struct Ascendencia {
@@ -116,7 +114,7 @@ TUSBEncontrado DoDispositivo(const std::string& nome, const fs::path& dispositiv
   return u;
 }
 
-bool NomeLp(const std::string& nome) { return ComecaCom(nome, "lp") && nome.size() > 2; }
+bool NomeLp(const std::string& nome) { return nome.starts_with("lp") && nome.size() > 2; }
 bool NomeTty(const std::string&) { return true; }
 bool NomeDispositivo(const std::string& nome) { return nome.find(':') == std::string::npos; }
 
@@ -154,7 +152,7 @@ std::optional<std::pair<std::string, bool>> NoDaInterface(const fs::path& interf
     return std::pair{(fs::path(raizes.Dev) / "usb" / lp).string(), false};
   for (const auto& tty : Entradas(interface / "tty", NomeTty))
     return std::pair{(fs::path(raizes.Dev) / tty).string(), true};
-  for (const auto& tty : Entradas(interface, [](const std::string& n) { return ComecaCom(n, "tty"); }))
+  for (const auto& tty : Entradas(interface, [](const std::string& n) { return n.starts_with("tty"); }))
     return std::pair{(fs::path(raizes.Dev) / tty).string(), true};
   return std::nullopt;
 }
@@ -167,7 +165,7 @@ std::vector<TUSBEncontrado> Dispositivos(const TRaizesUSB& raizes) {
     if (!dispositivo || !EhDispositivoUSB(*dispositivo)) continue;
     std::vector<std::string> interfaces;
     for (auto& i : Entradas(*dispositivo, [](const std::string& n) { return n.find(':') != std::string::npos; }))
-      if (ComecaCom(i, nome + ":")) interfaces.push_back(std::move(i));
+      if (i.starts_with(nome + ":")) interfaces.push_back(std::move(i));
     const fs::path primeira = interfaces.empty() ? *dispositivo : *dispositivo / interfaces.front();
     TUSBEncontrado u = DoDispositivo(nome, *dispositivo, primeira);
     for (const auto& i : interfaces) {

@@ -24,15 +24,9 @@ const ByteString kCrLf = "\r\n";
 
 uint32_t NonNegativeMs(int ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0u; }
 
-void SleepMs(int64_t ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 ByteString ReadRest(std::istream& in) {
   return ByteString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-bool StartsWith(const ByteString& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -181,7 +175,7 @@ void TBlockSerial::ThrottleBandwidth(int length, int max, TBandwidthThrottle& ne
   const uint32_t wait = next.DelayAt(MillisecondTick());
   if (wait > 0) {
     NotifyStatus(THookSerialReason::HR_Wait, std::to_string(wait));
-    SleepMs(wait);
+    DormeMs(wait);
   }
   next.Schedule(MillisecondTick(), length, max);
 }
@@ -477,7 +471,7 @@ int TBlockSerial::ModemStatus() {
 
 void TBlockSerial::SetBreak(int Duration) {
   FOs->SetBreak(true);
-  SleepMs(Duration);
+  DormeMs(Duration);
   SetSerialError(ErrSerialOk);
   const int32_t code = FOs->SetBreak(false);
   if (code != ErrSerialOk) SetSerialError(code);
@@ -738,7 +732,7 @@ ByteString TBlockSerial::ModemDialog(const ByteString& command, int lineTimeout,
     if (line != command) result += line + kCrLf;  // the modem's echo is not an answer
     if (dialing) {
       if (line == "NO CARRIER" || line == "ERROR" || line == "BUSY" || line == "NO DIALTONE") break;
-      if (StartsWith(line, "CONNECT")) {
+      if (line.starts_with("CONNECT")) {
         FATResult = true;
         break;
       }

@@ -20,10 +20,6 @@ constexpr int kThrottleSliceMs = 250;
 constexpr int kListenBacklog = 0x7FFFFFFF;
 const ByteString kCrLf = "\r\n";
 
-void SleepMs(int64_t ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 bool IsBlockingNotice(int32_t code) { return code == WSAEWOULDBLOCK || code == WSAEINPROGRESS; }
 
 TResolveHost HostKind(const std::string& IP) {
@@ -517,8 +513,8 @@ void TBlockSocket::ThrottleBandwidth(int Length, int Max, TBandwidthThrottle& Ne
   const uint32_t wait = Next.DelayAt(MillisecondTick());
   if (wait > 0) {
     NotifyStatus(THookSocketReason::HR_Wait, std::to_string(wait));
-    SleepMs(wait % kThrottleSliceMs);
-    for (uint32_t i = 0; i < wait / kThrottleSliceMs && !FStopFlag; ++i) SleepMs(kThrottleSliceMs);
+    DormeMs(wait % kThrottleSliceMs);
+    for (uint32_t i = 0; i < wait / kThrottleSliceMs && !FStopFlag; ++i) DormeMs(kThrottleSliceMs);
   }
   Next.Schedule(MillisecondTick(), Length, Max);
 }
@@ -890,7 +886,7 @@ uint8_t TBlockSocket::PeekByte(int Timeout) {
 }
 
 void TBlockSocket::Purge() {
-  SleepMs(1);
+  DormeMs(1);
   try {
     while (!FBuffer.empty() || WaitingData() > 0) {
       RecvPacket(0);

@@ -15,6 +15,7 @@
 #include "io/serial_posix.h"
 #include "util/decimal.h"
 #include "util/tick.h"
+#include "util/text.h"
 
 namespace balvira {
 namespace {
@@ -55,14 +56,6 @@ PollOutcome PollUntil(int fd, short events, uint64_t deadline, int32_t& code) {
   }
 }
 
-void SleepMs(int ms) { ::poll(nullptr, 0, ms); }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
 
 // The number after a COM prefix, when it names a port (COM1 is the first).
 std::optional<int32_t> ComNumber(std::string_view rest) {
@@ -302,7 +295,7 @@ class PosixSerialPort final : public SerialPortOs {
       }
       const int left = RemainingMs(deadline);
       if (left == 0) return ErrSerialOk;
-      SleepMs(std::min(left, kDrainStepMs));
+      DormeMs(std::min(left, kDrainStepMs));
     }
   }
 
@@ -330,9 +323,9 @@ std::unique_ptr<SerialPortOs> NewSerialPortOs() { return std::make_unique<PosixS
 std::optional<std::string> SerialDevicePath(std::string_view name) {
   if (name.rfind("/dev/", 0) == 0) return std::string(name);
   std::string_view rest;
-  if (StartsWithNoCase(name, "COM"))
+  if (Maiusculas(name).starts_with("COM"))
     rest = name.substr(3);
-  else if (StartsWithNoCase(name, "\\\\.\\COM"))
+  else if (Maiusculas(name).starts_with("\\\\.\\COM"))
     rest = name.substr(7);
   else
     return std::nullopt;

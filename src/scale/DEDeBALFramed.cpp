@@ -44,22 +44,16 @@ std::string CampoAposMais(std::string_view resposta, bool& fechado) {
   return campo;
 }
 
-// 1-based position of the first `c`, 0 without one.
-std::ptrdiff_t PrimeiraPosicao(std::string_view texto, char c) {
-  const size_t k = texto.find(c);
-  return k == std::string_view::npos ? 0 : static_cast<std::ptrdiff_t>(k) + 1;
-}
-
 // The bytes between the first STX (the start without one) and `fim`, empty when `fim`
 // stands before it.
 std::string EntreStxE(std::string_view resposta, std::ptrdiff_t fim) {
-  const std::ptrdiff_t stx = PrimeiraPosicao(resposta, STX);
+  const std::ptrdiff_t stx = Posicao(STX, resposta);
   return Copia(resposta, stx + 1, fim - stx - 1);
 }
 
 std::string CampoCurtoMagellan(std::string_view resposta) {
-  if (const std::ptrdiff_t etx = PrimeiraPosicao(resposta, ETX); etx != 0) return EntreStxE(resposta, etx);
-  const std::ptrdiff_t cr = PrimeiraPosicao(resposta, CR);
+  if (const std::ptrdiff_t etx = Posicao(ETX, resposta); etx != 0) return EntreStxE(resposta, etx);
+  const std::ptrdiff_t cr = Posicao(CR, resposta);
   return EntreStxE(resposta, cr != 0 ? cr : static_cast<std::ptrdiff_t>(resposta.size()) + 1);
 }
 

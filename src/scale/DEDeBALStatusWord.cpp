@@ -22,15 +22,6 @@ constexpr int32_t kPosFimLibratek = 9;
 
 using Pos = std::ptrdiff_t;
 
-Pos Tamanho(std::string_view texto) { return static_cast<Pos>(texto.size()); }
-
-std::string Maiusculas(std::string texto) {
-  for (char& c : texto)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return texto;
-}
-
-// Every "." and "," made the process's decimal separator.
 // The summary line of the listening drivers: " , Resposta: " where the base has " - ".
 ByteString ResumoComVirgula(double peso, const ByteString& resposta) {
   return "              UltimoPesoLido: " + FormataReal(peso, SeparadorDecimal()) + " , Resposta: " + resposta;
@@ -213,7 +204,7 @@ double TDEDeBALLider::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (A > 0) {
     s = Copia(s, 1, A + 1);
     const Pos B = UltimaPosicao(std::string(1, SOH), s);
-    if (B > 0) s = Copia(s, B, Tamanho(s));
+    if (B > 0) s = Copia(s, B, std::ssize(s));
   }
   if (!s.empty() && s.front() == SOH) s.erase(0, 1);
   if (!s.empty() && s.back() == STX) s.pop_back();

@@ -19,27 +19,6 @@ constexpr char TAB = 0x09;
 
 using Pos = std::ptrdiff_t;
 
-// 1-based position of the first `sub` in `texto`; 0 when absent.
-Pos Posicao(std::string_view sub, std::string_view texto) {
-  const size_t p = texto.find(sub);
-  return p == std::string_view::npos ? 0 : static_cast<Pos>(p) + 1;
-}
-
-Pos Tamanho(std::string_view texto) { return static_cast<Pos>(texto.size()); }
-
-// Every "." and "," made the process's decimal separator.
-std::string Maiusculas(std::string texto) {
-  for (char& c : texto)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return texto;
-}
-
-std::string Minusculas(std::string texto) {
-  for (char& c : texto)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return texto;
-}
-
 // Every occurrence of `sub` removed, in one pass from the left.
 std::string SemOcorrencias(std::string_view texto, std::string_view sub) {
   std::string r;
@@ -79,7 +58,7 @@ double InterpretaWeightech(std::string_view resposta, Pos tamanho, Pos posPeso) 
   std::string linha(resposta);
   const Pos lf = Posicao(std::string_view(&LF, 1), resposta);
   if (lf > 0) linha = Copia(resposta, lf + 1, tamanho);
-  if (Tamanho(linha) != tamanho) return kPesoNenhum;
+  if (std::ssize(linha) != tamanho) return kPesoNenhum;
   if (linha.front() == '1') return kPesoInstavel;
   return DecimalOuNada(Copia(linha, posPeso, 7));
 }
@@ -161,7 +140,7 @@ double TDEDeBALMagna::InterpretarRepostaPeso(const ByteString& aResposta) {
   std::string s = Copia(aResposta, T, R - 1);
   const Pos B = Posicao(" ", s);
   Pos K = Posicao("k", s);
-  if (K == 0) K = Tamanho(s);
+  if (K == 0) K = std::ssize(s);
   s = Copia(s, B, K - B);
   if (s.empty()) return kPesoNenhum;
   s = ComSeparadorDoProcesso(std::move(s));
@@ -181,7 +160,7 @@ TDEDeBALCapital::TDEDeBALCapital(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpM
 double TDEDeBALCapital::InterpretarRepostaPeso(const ByteString& aResposta) {
   const Pos P = UltimaPosicao("E", aResposta);
   const size_t cr = aResposta.find(CR, static_cast<size_t>(P));
-  const Pos quantidade = cr == std::string::npos ? Tamanho(aResposta) : static_cast<Pos>(cr) - P - 1;
+  const Pos quantidade = cr == std::string::npos ? std::ssize(aResposta) : static_cast<Pos>(cr) - P - 1;
   return DecimalOuNada(AparaControles(Copia(aResposta, P + 1, quantidade)));
 }
 

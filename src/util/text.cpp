@@ -43,6 +43,27 @@ std::string CompletaEsquerda(std::string_view texto, std::ptrdiff_t largura, cha
   return std::string(n - texto.size(), preenche).append(texto);
 }
 
+std::ptrdiff_t Posicao(std::string_view sub, std::string_view texto) {
+  const size_t p = texto.find(sub);
+  return p == std::string_view::npos ? 0 : static_cast<std::ptrdiff_t>(p) + 1;
+}
+
+std::ptrdiff_t Posicao(char c, std::string_view texto) { return Posicao(std::string_view(&c, 1), texto); }
+
+std::string Maiusculas(std::string_view texto) {
+  std::string m(texto);
+  for (char& c : m)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return m;
+}
+
+std::string Minusculas(std::string_view texto) {
+  std::string m(texto);
+  for (char& c : m)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return m;
+}
+
 std::ptrdiff_t UltimaPosicao(std::string_view sub, std::string_view texto) {
   std::ptrdiff_t ultima = 0;
   ParaCadaOcorrencia(texto, sub, [&](size_t p) { ultima = static_cast<std::ptrdiff_t>(p) + 1; });

@@ -19,12 +19,22 @@ std::string TextoNativo(std::string_view texto);
 // on the right. A width of 0 or less gives the empty text.
 std::string CompletaEsquerda(std::string_view texto, std::ptrdiff_t largura, char preenche);
 
+// 1-based position of the first occurrence of `sub` (or of the byte `c`) in `texto`; 0 when
+// absent. An empty `sub` is at 1.
+std::ptrdiff_t Posicao(std::string_view sub, std::string_view texto);
+std::ptrdiff_t Posicao(char c, std::string_view texto);
+
 // 1-based position of the last occurrence of `sub` in `texto` (overlaps count: "aa" in
 // "aaa" is at 2); 0 when absent or when `sub` is empty.
 std::ptrdiff_t UltimaPosicao(std::string_view sub, std::string_view texto);
 
 // Occurrences of `sub` in `texto`, overlapping ones included; 0 for an empty `sub`.
 std::ptrdiff_t ContaOcorrencias(std::string_view texto, std::string_view sub);
+
+// ASCII letters only: answers and port names are bytes, and the code page's accented
+// letters must come through untouched.
+std::string Maiusculas(std::string_view texto);
+std::string Minusculas(std::string_view texto);
 
 bool CaractereDigito(char c);  // '0'..'9'
 bool CaractereHexa(char c);    // '0'..'9', 'A'..'F', 'a'..'f'

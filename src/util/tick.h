@@ -21,4 +21,7 @@ uint32_t TickElapsed(uint32_t anterior, uint32_t posterior);
 // negative once it is spent.
 int RemainingAfter(int timeout, uint32_t start);
 
+// Blocks the calling thread for `ms` milliseconds; nothing for 0 or less.
+void DormeMs(int64_t ms);
+
 }  // namespace balvira
