@@ -27,8 +27,8 @@ std::optional<std::string> MensagemDoPeso(double peso);
 std::string FormataPesoDaPagina(double peso, char separador);
 
 // A price per kilogram typed by the operator, as money: "." and "," both taken as the decimal
-// point (all but the last as grouping), empty or not a number gives 0, then x 10000 rounded
-// half to even. A price that is not finite, negative, or 10000 or more raises EDEDeException
+// point (all but the last as grouping), then x 10000 rounded half to even. A price that is
+// empty, blank or not a number, not finite, negative, or 10000 or more raises EDEDeException
 // "Preço/Kg inválido: <texto>. Informe um valor entre 0 e 9999,99." before anything is sent.
 Currency PrecoKgDoTexto(const std::string& texto);
 

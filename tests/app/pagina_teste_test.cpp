@@ -144,21 +144,24 @@ TEST_F(PaginaTeste, PrecoToledoComACKeNAKERecusado) {
   EXPECT_EQ(Mensagem(), "Preço/Kg enviado com sucesso\nErro ao enviar Preço/Kg");
   EXPECT_EQ(escala.Received(), quadro + quadro);
 
-  // An empty field is the price 0.
+  // An explicit 0 is a price.
   escala.Answer(kSTX + "000000" + kETX, "\x06");
-  Campo("edPrecoKg")->setText(QString());
+  Campo("edPrecoKg")->setText(QStringLiteral("0"));
   Clica("btEnviarPrecoKg");
   EXPECT_EQ(escala.Received(), quadro + quadro + kSTX + "000000" + kETX);
   ASSERT_TRUE(dialogos.erros.isEmpty()) << dialogos.erros.join(" | ").toStdString();
 
-  // Six digits of hundredths cannot hold it: refused before anything goes out.
+  // Six digits of hundredths cannot hold it, and an empty or non-numeric field is no price:
+  // refused before anything goes out.
   const QString antes = Mensagem();
   const size_t recebidos = escala.Received().size();
-  Campo("edPrecoKg")->setText(QStringLiteral("12.345,67"));
-  Clica("btEnviarPrecoKg");
-  EXPECT_EQ(dialogos.erros,
-            QStringList{"Preço/Kg inválido: 12.345,67. Informe um valor entre 0 e 9999,99."});
-  EXPECT_EQ(Mensagem(), antes);
+  for (const QString& texto : {QStringLiteral("12.345,67"), QString(), QStringLiteral("abc")}) {
+    dialogos.erros.clear();
+    Campo("edPrecoKg")->setText(texto);
+    Clica("btEnviarPrecoKg");
+    EXPECT_EQ(dialogos.erros, QStringList{"Preço/Kg inválido: " + texto + ". Informe um valor entre 0 e 9999,99."});
+    EXPECT_EQ(Mensagem(), antes);
+  }
   EXPECT_FALSE(escala.WaitReceived(recebidos + 1, 300));
   EXPECT_TRUE(Balanca().Ativo());
 }

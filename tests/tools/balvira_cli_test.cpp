@@ -243,10 +243,13 @@ TEST_F(CliComBalanca, PrecoAceitoOuRecusadoPelaBalanca) {
 }
 
 TEST_F(CliComBalanca, PrecoRecusadoOuModeloSemPrecoSaemComDois) {
-  const ResultadoCli recusado = ExecutaCli(Com({"price", "--model", "balToledo", "--price", "10000"}));
-  EXPECT_EQ(recusado.Status, 2);
-  EXPECT_NE(recusado.Erros.find("Preço/Kg inválido: 10000. Informe um valor entre 0 e 9999,99."), std::string::npos)
-      << recusado.Erros;
+  for (const std::string preco : {"10000", "abc", "", " ", "nan", "1e309"}) {
+    const ResultadoCli recusado = ExecutaCli(Com({"price", "--model", "balToledo", "--price", preco}));
+    EXPECT_EQ(recusado.Status, 2) << preco;
+    EXPECT_NE(recusado.Erros.find("Preço/Kg inválido: " + preco + ". Informe um valor entre 0 e 9999,99."),
+              std::string::npos)
+        << recusado.Erros;
+  }
 
   const ResultadoCli semPreco = ExecutaCli(Com({"price", "--model", "balFilizola", "--price", "9,99"}));
   EXPECT_EQ(semPreco.Status, 2);
