@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "balanca_teste.h"
 #include "scale/DEDeBALDrivers.h"
 #include "scale/DEDeBALSelfCheckout.h"
+#include "support/child_process_posix.h"
 #include "support/pty_scale.h"
 #include "util/decimal.h"
+#include "util/text.h"
 #include "util/weight.h"
 
 namespace balvira {
@@ -118,6 +122,33 @@ TEST(Ativacao, ErroDaPortaDeixaInativo) {
   EXPECT_THROW(bal->LePeso(500), EDEDeException);  // activation errors do leave LePeso
   EXPECT_FALSE(bal->Ativo());
   EXPECT_TRUE(bal->MonitorarBalanca());
+}
+
+// A mistyped port must not empty the file it names, nor print on a parallel port or a queue.
+TEST(Ativacao, PortaQueNaoEhDeBalancaRecusadaSemTocarNela) {
+  const test::ScratchDir pasta("balvira-porta-");
+  const std::string notas = pasta.Write("notas", "conteudo");
+  const std::string maiusculas = pasta.Write("NOTAS.TXT", "conteudo");
+  for (const std::string& porta : {notas, maiusculas, std::string("LPT1"), std::string("/dev/lp0"), std::string("*")}) {
+    SCOPED_TRACE(porta);
+    BalancaDeTeste bal;
+    bal->SetPorta(porta);
+    try {
+      bal->Ativar();
+      ADD_FAILURE() << "activated";
+    } catch (const EDEDeException& e) {
+      EXPECT_EQ(std::string(e.what()), TextoNativo("A porta " + bal->Porta() + " não é uma porta de balança"));
+    }
+    EXPECT_FALSE(bal->Ativo());
+    EXPECT_FALSE(bal->Device().Ativo());
+    EXPECT_THROW(bal->LePeso(500), EDEDeException);
+  }
+  for (const std::string& arquivo : {notas, maiusculas}) {
+    std::ifstream in(arquivo);
+    std::string conteudo;
+    std::getline(in, conteudo);
+    EXPECT_EQ(conteudo, "conteudo") << arquivo;
+  }
 }
 
 TEST(Ativacao, DestruirFechaAPorta) {
