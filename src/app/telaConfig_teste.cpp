@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "util/decimal.h"
 #include "util/errors.h"
 #include "util/text.h"
+#include "util/weight.h"
 
 namespace balvira {
 namespace {
@@ -152,10 +154,11 @@ void TfrmTelaConfig::btnLerPesoClick() {
 void TfrmTelaConfig::DEDeBAL1LePeso(double Peso, const ByteString& Resposta) {
   sttPeso->setText(QString::fromStdString(FormataPesoDaPagina(Peso, SeparadorDecimal())));
   sttResposta->setText(QString::fromStdString(FormatarResposta(Resposta)));
-  // A code without a message clears the box, so an earlier "Leitura OK !" does not stay
-  // beside a failed read.
-  const std::optional<std::string> mensagem =
-      MensagemDoPeso(Peso > 0 ? Peso : DEDeBAL1->UltimoPesoLido());
+  // A read error says why, so a wrong cable or model shows on the screen; another code
+  // without a message clears the box, so an earlier "Leitura OK !" does not stay beside it.
+  const double codigo = Peso > 0 ? Peso : DEDeBAL1->UltimoPesoLido();
+  std::optional<std::string> mensagem = MensagemDoPeso(codigo);
+  if (std::trunc(codigo) == kPesoErroLeitura) mensagem = MensagemDoErroDeLeitura(DEDeBAL1->UltimoErroDeLeitura());
   if (mensagem)
     Memo1->setPlainText(TextoParaCaixa(QString::fromStdString(*mensagem)));
   else

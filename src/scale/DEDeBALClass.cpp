@@ -96,13 +96,16 @@ void TDEDeBALClass::SolicitarPeso() {
 void TDEDeBALClass::LeEInterpreta(int32_t MillisecTimeOut) {
   fpUltimoPesoLido = kPesoNenhum;
   fpUltimaResposta.clear();
+  fpUltimoErro.clear();
   try {
     fpUltimaResposta = fpDevice.LeString(MillisecTimeOut, 0, ByteString());
     GravaLinhaHora(" RX <- ", fpUltimaResposta);
     fpUltimoPesoLido = InterpretarRepostaPeso(fpUltimaResposta);
-  } catch (const std::exception&) {
-    // A time-out, a broken port or a failing hook: the read reports the error code instead.
+  } catch (const std::exception& e) {
+    // A time-out, a broken port or a failing hook: the read reports the error code instead,
+    // and keeps the reason for the operator.
     fpUltimoPesoLido = kPesoErroLeitura;
+    fpUltimoErro = e.what();
   }
 }
 

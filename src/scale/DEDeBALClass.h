@@ -47,6 +47,9 @@ class TDEDeBALClass {
   void SetPosFim(int32_t value) { fPosFim = value; }
   const ByteString& UltimaResposta() const { return fpUltimaResposta; }
   double UltimoPesoLido() const { return fpUltimoPesoLido; }
+  // Why the last read gave kPesoErroLeitura (the device's or the interpretation's message);
+  // empty after a read without error.
+  const std::string& UltimoErro() const { return fpUltimoErro; }
 
   // Logs the activation banner, then opens the device unless its port name is empty; a
   // device error leaves the driver inactive. Both do nothing when already in that state.
@@ -97,6 +100,7 @@ class TDEDeBALClass {
   std::string fpModeloStr = "Generica";
   double fpUltimoPesoLido = 0;
   ByteString fpUltimaResposta;
+  std::string fpUltimoErro;
 
  private:
   ByteString BannerAtivacao() const;

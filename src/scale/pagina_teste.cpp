@@ -46,6 +46,10 @@ std::optional<std::string> MensagemDoPeso(double peso) {
   return std::nullopt;
 }
 
+std::string MensagemDoErroDeLeitura(const std::string& motivo) {
+  return "Erro de leitura: " + (motivo.empty() ? std::string("nenhuma resposta dentro do tempo de espera") : motivo);
+}
+
 std::string FormataPesoDaPagina(double peso, char separador) {
   return FormataFixo(peso, 3, separador, '\0');
 }

@@ -22,6 +22,10 @@ std::string FormatarResposta(const ByteString& resposta);
 // selects (-10, -2, -1, 0); nothing for the codes without one (-9, -11, -12, ...).
 std::optional<std::string> MensagemDoPeso(double peso);
 
+// What the operator reads after a read error (kPesoErroLeitura): "Erro de leitura: " and the
+// device's reason, or that nothing answered within the time-out when there is none.
+std::string MensagemDoErroDeLeitura(const std::string& motivo);
+
 // The weight as the page shows it: three decimals, at least one integer digit, no grouping,
 // the given decimal separator (1.25 -> "1,250").
 std::string FormataPesoDaPagina(double peso, char separador);

@@ -117,8 +117,8 @@ TEST_F(PaginaTeste, CodigosDaLeituraEscolhemAMensagem) {
       // A negative weight that is no status code: by its truncation.
       {QuadroFilizola("-00500"), "-0,500", "TimeOut !\nColoque o produto sobre a Balança!"},
       {QuadroFilizola("-01500"), "-1,500", "Peso Instavel ! \nTente Nova Leitura"},
-      // No answer: the read error has no message, and an earlier text must not stay.
-      {"", "-9,000", ""},
+      // No answer: the read error says why, and an earlier text must not stay.
+      {"", "-9,000", "Erro de leitura: Communication error 9997: Timeout during operation"},
   };
   AtivaCom(balFilizola);
   for (const Caso& c : casos) {
