@@ -42,7 +42,10 @@ TDEDeBALClass::~TDEDeBALClass() = default;
 // ---- Log -------------------------------------------------------------------------------
 
 void TDEDeBALClass::GravaLog(const ByteString& texto, bool traduz, bool adicionaHora) {
-  ByteString linha = traduz ? TraduzNaoImprimiveis(texto) : texto;
+  EntregaLinhaLog(traduz ? TraduzNaoImprimiveis(texto) : TraduzControles(texto), traduz, adicionaHora);
+}
+
+void TDEDeBALClass::EntregaLinhaLog(ByteString linha, bool traduz, bool adicionaHora) {
   bool Tratado = false;
   if (fOnGravarLog) fOnGravarLog(linha, Tratado);
   if (Tratado || fArqLOG.empty()) return;
@@ -69,7 +72,7 @@ ByteString TDEDeBALClass::BannerAtivacao() const {
 
 void TDEDeBALClass::Ativar() {
   if (fAtivo) return;
-  GravaLog(BannerAtivacao());
+  EntregaLinhaLog(BannerAtivacao(), false, true);  // its line breaks are its own
   if (!fpDevice.Porta().empty()) fpDevice.Ativar();
   fAtivo = true;
   fpUltimaResposta.clear();

@@ -68,7 +68,8 @@ class TDEDeBALClass {
   // Refused here with "Modelo <name> não possui essa funcionalidade".
   virtual bool EnviarPrecoKg(Currency aValor, int32_t aMillisecTimeOut);
 
-  // One driver log line: translated when asked, offered to the hook, and unless the hook
+  // One driver log line: translated when asked (otherwise its bytes below 0x20 are, so that
+  // an answer cannot start lines of its own), offered to the hook, and unless the hook
   // handled it appended to ArqLOG, with "-- dd/mm hh:nn:ss:zzz - " before it when asked.
   void GravaLog(const ByteString& texto, bool traduz = false, bool adicionaHora = true);
 
@@ -104,6 +105,8 @@ class TDEDeBALClass {
 
  private:
   ByteString BannerAtivacao() const;
+  // GravaLog's delivery of a line as it is: for the driver's own text only.
+  void EntregaLinhaLog(ByteString linha, bool traduz, bool adicionaHora);
 };
 
 }  // namespace balvira

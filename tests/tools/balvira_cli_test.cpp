@@ -127,6 +127,8 @@ TEST(CliSemBalanca, ErrosDeUso) {
       {{"read", "--model", "Filizola 2"}, "modelo desconhecido: Filizola 2"},
       {{"read", "--model", "urano"}, "o nome de modelo urano é de mais de um membro: balUrano, balUranoPOP"},
       {{"read", "--port", "bare"}, "porta desconhecida: bare (use COMn, /dev/..., TCP:host:porta"},
+      {{"read", "--log", "/dev/null"}, "\"/dev/null\": não é um arquivo comum"},
+      {{"price", "--price", "1", "--device-log", "/tmp"}, "\"/tmp\": não é um arquivo comum"},
       {{"--version", "read"}, "a opção --version não vale para o comando read"},
       {{"read", "--", "--port"}, "argumento inesperado: --port"},
       {{"read", "--baud", "fast"}, "valor inválido para --baud: fast"},

@@ -8,7 +8,9 @@
 #include "scale/pagina_teste.h"
 #include "util/config_ini.h"
 #include "util/decimal.h"
+#include "util/errors.h"
 #include "util/files.h"
+#include "util/logfile.h"
 #include "util/text.h"
 
 namespace balvira::cli {
@@ -41,6 +43,16 @@ int32_t PosicaoDaLista(int32_t posicao, int32_t quantidade, const char* legenda)
   if (posicao < 0 || posicao >= quantidade)
     throw ErroDeUso(std::string("Selecione um valor válido em \"") + legenda + "\".");
   return posicao;
+}
+
+// A log must be a file: a FIFO or a device would block the read or swallow its lines.
+std::string LogUtilizavel(const std::string& arquivo) {
+  try {
+    ConfereArquivoDeLog(arquivo);
+  } catch (const EDEDeException& e) {
+    throw ErroDeUso(e.what());
+  }
+  return arquivo;
 }
 
 AjustesBalanca AjustesDoConfig(const std::string& arquivo) {
@@ -111,8 +123,8 @@ AjustesBalanca ResolveAjustes(const Argumentos& a) {
     r.HandShake = static_cast<TDEDeHandShake>(ValorDoNome(kHandShakes, "handshake", *v));
   // The field's rule of the test page: not a number, 0 or less is 2000 ms.
   if (const auto v = a.Valor("timeout")) r.TimeOut = TimeOutDoCampo(*v);
-  if (const auto v = a.Valor("log")) r.ArqLOG = *v;
-  if (const auto v = a.Valor("device-log")) r.ArqLOGDevice = *v;
+  if (const auto v = a.Valor("log")) r.ArqLOG = LogUtilizavel(*v);
+  if (const auto v = a.Valor("device-log")) r.ArqLOGDevice = LogUtilizavel(*v);
   return r;
 }
 
