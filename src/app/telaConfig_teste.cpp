@@ -3,6 +3,8 @@
 // buttons. Nothing here reads or writes config.ini.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -10,12 +12,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/cursor_ocupado.h"
 #include "app/qt_monitor_timer.h"
 #include "app/telaConfig.h"
 #include "device/DEDeDevice.h"
@@ -148,6 +153,7 @@ void TfrmTelaConfig::MostraEstadoAtivo(bool ativo) {
 
 void TfrmTelaConfig::btnLerPesoClick() {
   // The display comes from the weight event, which every read raises.
+  const CursorOcupado ocupado;
   DEDeBAL1->LePeso(TimeOutDoCampo(TextoDe(edtTimeOut->text())));
 }
 
@@ -169,6 +175,7 @@ void TfrmTelaConfig::btEnviarPrecoKgClick() {
   const int32_t timeOut = TimeOutDoCampo(TextoDe(edtTimeOut->text()));
   // A price the scale could not take as typed is refused here, before anything is sent.
   const Currency valor = PrecoKgDoTexto(TextoDe(edPrecoKg->text()));
+  const CursorOcupado ocupado;
   const bool enviado = DEDeBAL1->EnviarPrecoKg(valor, timeOut);
   Memo1->appendPlainText(enviado ? kPrecoEnviado : kPrecoNaoEnviado);
 }
@@ -176,11 +183,28 @@ void TfrmTelaConfig::btEnviarPrecoKgClick() {
 void TfrmTelaConfig::btSearchPortsClick() {
   const QString mostrado = cmbPortaSerial->currentText();
   cmbPortaSerial->clear();
-  const ResultadoBuscaPortas busca = BuscaPortasDaPagina(DEDeBAL1->Device());
+  ResultadoBuscaPortas busca;
+  {
+    const CursorOcupado ocupado;
+    busca = BuscaPortasDaPagina(DEDeBAL1->Device());
+  }
   for (const std::string& porta : busca.Portas) cmbPortaSerial->addItem(QString::fromStdString(porta));
+  AlargaListaDePortas();
   // Filling an emptied editable list puts its first entry in the edit; the operator's text stays.
   cmbPortaSerial->setEditText(mostrado);
   if (busca.PrimeiroErro) MostraErro(QString::fromStdString(*busca.PrimeiroErro));
+}
+
+// The list opens as wide as its longest entry (a /dev/serial/by-id/... name), whatever the
+// width of the field.
+void TfrmTelaConfig::AlargaListaDePortas() {
+  const QFontMetrics medidas(cmbPortaSerial->view()->font());
+  int largura = 0;
+  for (int i = 0; i < cmbPortaSerial->count(); ++i)
+    largura = std::max(largura, medidas.horizontalAdvance(cmbPortaSerial->itemText(i)));
+  const int margens = 2 * cmbPortaSerial->view()->frameWidth() + 16 +
+                      cmbPortaSerial->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  cmbPortaSerial->view()->setMinimumWidth(largura + margens);
 }
 
 void TfrmTelaConfig::ComandoAutoatendimento(void (TDEDeBALSelfCheckout::*comando)()) {

@@ -242,6 +242,19 @@ TEST_F(JanelaControles, OrdemDeTabulacao) {
   EXPECT_EQ(Controle<QToolButton>("btSearchPorts")->focusPolicy(), Qt::NoFocus);
 }
 
+// Shown, the window starts on the first tab with the first field ready for typing; shown again
+// (after the operator moved on) it leaves the focus where it was.
+TEST_F(JanelaControles, FocoInicialNoPrimeiroCampo) {
+  Controle<QTabWidget>("pgConfig")->setCurrentIndex(2);
+  janela->show();
+  EXPECT_EQ(Controle<QTabWidget>("pgConfig")->currentIndex(), 0);
+  EXPECT_EQ(janela->focusWidget(), Campo("edPortaServ"));
+  janela->hide();
+  Campo("edIdIntegracao")->setFocus();
+  janela->show();
+  EXPECT_EQ(janela->focusWidget(), Campo("edIdIntegracao"));
+}
+
 // Inside the fixed client area every shown control lies within its page, and no caption is
 // covered by another control or cut by the page's edge.
 TEST_F(JanelaControles, ArranjoCabeNaJanela) {

@@ -2,13 +2,19 @@
 // settings on screen, reads and what they show, prices, monitoring through the window's
 // timer, the port search, the hidden self-checkout buttons and closing.
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "device/DEDeDevice.h"
 #include "janela_teste.h"
@@ -84,6 +90,38 @@ class PaginaTeste : public JanelaTeste {
 
   PtyScale escala;
 };
+
+// The window blocks while the scale answers: the busy cursor shows for that time only, also
+// when the read fails.
+TEST_F(PaginaTeste, CursorOcupadoSoDuranteALeitura) {
+  AtivaCom(balFilizola);
+  std::vector<bool> ocupadoNoEvento;
+  const auto doJanela = Balanca().OnLePeso();
+  Balanca().SetOnLePeso([&](double peso, const ByteString& resposta) {
+    const QCursor* cursor = QApplication::overrideCursor();
+    ocupadoNoEvento.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+    doJanela(peso, resposta);
+  });
+  escala.Answer(kENQ, QuadroFilizola("00125"));
+  Clica("btnLerPeso");
+  escala.Answer(kENQ, "");
+  Clica("btnLerPeso");
+  EXPECT_EQ(ocupadoNoEvento, (std::vector<bool>{true, true}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The list opens wide enough for its longest entry, and the search leaves no busy cursor.
+TEST_F(PaginaTeste, ListaDePortasLargaComoAMaiorEntrada) {
+  AbreCom(balFilizola);
+  Clica("btSearchPorts");
+  QComboBox* portas = Lista("cmbPortaSerial");
+  ASSERT_GE(portas->count(), 2);
+  const QFontMetrics medidas(portas->view()->font());
+  int maior = 0;
+  for (int i = 0; i < portas->count(); ++i) maior = std::max(maior, medidas.horizontalAdvance(portas->itemText(i)));
+  EXPECT_GT(portas->view()->minimumWidth(), maior);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 TEST_F(PaginaTeste, LeituraFilizolaMostraPesoRespostaEMensagem) {
   escala.Answer(kENQ, QuadroFilizola("00125"));
