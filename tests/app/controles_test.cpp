@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/amethyst_kamri.h"
+#include "geometria_janela.h"
 #include "janela_teste.h"
 #include "scale/DEDeBALModelo.h"
 
@@ -256,40 +257,11 @@ TEST_F(JanelaControles, FocoInicialNoPrimeiroCampo) {
 }
 
 // Inside the fixed client area every shown control lies within its page, and no caption is
-// covered by another control or cut by the page's edge.
+// covered by another control, cut by the page's edge or cut short.
 TEST_F(JanelaControles, ArranjoCabeNaJanela) {
   janela->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
-  auto* abas = Controle<QTabWidget>("pgConfig");
-  for (int i = 0; i < abas->count(); ++i) {
-    abas->setCurrentIndex(i);
-    QWidget* pagina = abas->widget(i);
-    SCOPED_TRACE(pagina->objectName().toStdString());
-    // The controls on the page itself or on one of its panels.
-    std::vector<QWidget*> vistos;
-    for (QWidget* w : pagina->findChildren<QWidget*>()) {
-      QWidget* pai = w->parentWidget();
-      const bool noPainel = pai != pagina && pai->parentWidget() == pagina &&
-                            pai->objectName().startsWith("pn");
-      if (w->isVisible() && !w->objectName().startsWith("pn") && (pai == pagina || noPainel))
-        vistos.push_back(w);
-    }
-    ASSERT_FALSE(vistos.empty());
-    for (QWidget* w : vistos) {
-      const QRect r(w->mapTo(pagina, QPoint(0, 0)), w->size());
-      EXPECT_TRUE(pagina->rect().contains(r)) << w->objectName().toStdString();
-      const QRect noPai(QPoint(0, 0), w->parentWidget()->size());
-      EXPECT_TRUE(noPai.contains(w->geometry())) << w->objectName().toStdString();
-      if (auto* l = qobject_cast<QLabel*>(w)) {
-        EXPECT_GE(w->width(), l->sizeHint().width()) << w->objectName().toStdString();
-      }
-      for (QWidget* outro : vistos) {
-        if (outro == w || outro->parentWidget() != w->parentWidget()) continue;
-        EXPECT_FALSE(w->geometry().intersects(outro->geometry()))
-            << w->objectName().toStdString() << " x " << outro->objectName().toStdString();
-      }
-    }
-  }
+  ConfereArranjoDasAbas(Controle<QTabWidget>("pgConfig"));
   auto* adicionais = Controle<QWidget>("pnOpcoesAdicionais");
   EXPECT_GE(adicionais->x(), adicionais->parentWidget()->width());
 }
