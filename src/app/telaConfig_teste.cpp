@@ -164,7 +164,7 @@ void TfrmTelaConfig::DEDeBAL1LePeso(double Peso, const ByteString& Resposta) {
   // without a message clears the box, so an earlier "Leitura OK !" does not stay beside it.
   const double codigo = Peso > 0 ? Peso : DEDeBAL1->UltimoPesoLido();
   std::optional<std::string> mensagem = MensagemDoPeso(codigo);
-  if (std::trunc(codigo) == kPesoErroLeitura) mensagem = MensagemDoErroDeLeitura(DEDeBAL1->UltimoErroDeLeitura());
+  if (std::trunc(codigo) == kPesoErroLeitura) mensagem = MensagemDoErroDeLeitura(DEDeBAL1->UltimoErroDeLeitura(), Resposta);
   if (mensagem)
     Memo1->setPlainText(TextoParaCaixa(QString::fromStdString(*mensagem)));
   else

@@ -6,6 +6,10 @@
 #include <thread>
 
 #include "device/DEDeDevice.h"
+#include "io/blockserial.h"
+#include "io/blocksocket.h"
+#include "io/serial_errors.h"
+#include "io/socket_errors.h"
 #include "scale/DEDeBAL.h"
 #include "util/codepage.h"
 #include "util/decimal.h"
@@ -31,6 +35,14 @@ int32_t TempoDeLeitura(uint64_t prazo) {
   const uint64_t resta = prazo > agora ? prazo - agora : 0;
   const uint64_t limitado = std::min<uint64_t>(resta, std::numeric_limits<int32_t>::max());
   return std::max(kLeituraMinimaMs, static_cast<int32_t>(limitado));
+}
+
+// A time-out is the scale's silence, not a fault of the device: the operator is told that
+// nothing answered rather than shown an error number.
+bool EhSilencio(const std::exception& e) {
+  if (const auto* serial = dynamic_cast<const ESerialError*>(&e)) return serial->ErrorCode == ErrTimeout;
+  if (const auto* socket = dynamic_cast<const ESocketError*>(&e)) return socket->ErrorCode == WSAETIMEDOUT;
+  return false;
 }
 
 }  // namespace
@@ -108,7 +120,7 @@ void TDEDeBALClass::LeEInterpreta(int32_t MillisecTimeOut) {
     // A time-out, a broken port or a failing hook: the read reports the error code instead,
     // and keeps the reason for the operator.
     fpUltimoPesoLido = kPesoErroLeitura;
-    fpUltimoErro = e.what();
+    fpUltimoErro = EhSilencio(e) ? std::string() : std::string(e.what());
   }
 }
 

@@ -48,7 +48,7 @@ class TDEDeBALClass {
   const ByteString& UltimaResposta() const { return fpUltimaResposta; }
   double UltimoPesoLido() const { return fpUltimoPesoLido; }
   // Why the last read gave kPesoErroLeitura (the device's or the interpretation's message);
-  // empty after a read without error.
+  // empty after a read without error and when the time-out passed without an answer.
   const std::string& UltimoErro() const { return fpUltimoErro; }
 
   // Logs the activation banner, then opens the device unless its port name is empty; a

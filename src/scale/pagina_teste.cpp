@@ -46,8 +46,10 @@ std::optional<std::string> MensagemDoPeso(double peso) {
   return std::nullopt;
 }
 
-std::string MensagemDoErroDeLeitura(const std::string& motivo) {
-  return "Erro de leitura: " + (motivo.empty() ? std::string("nenhuma resposta dentro do tempo de espera") : motivo);
+std::string MensagemDoErroDeLeitura(const std::string& motivo, const ByteString& resposta) {
+  if (!motivo.empty()) return "Erro de leitura: " + motivo;
+  if (resposta.empty()) return "Erro de leitura: nenhuma resposta dentro do tempo de espera";
+  return "Erro de leitura: resposta não reconhecida pelo modelo";
 }
 
 std::string FormataPesoDaPagina(double peso, char separador) {

@@ -23,8 +23,9 @@ std::string FormatarResposta(const ByteString& resposta);
 std::optional<std::string> MensagemDoPeso(double peso);
 
 // What the operator reads after a read error (kPesoErroLeitura): "Erro de leitura: " and the
-// device's reason, or that nothing answered within the time-out when there is none.
-std::string MensagemDoErroDeLeitura(const std::string& motivo);
+// device's reason; without one, that nothing answered within the time-out (no answer) or that
+// the model did not recognise the answer (a wrong model or line settings).
+std::string MensagemDoErroDeLeitura(const std::string& motivo, const ByteString& resposta);
 
 // The weight as the page shows it: three decimals, at least one integer digit, no grouping,
 // the given decimal separator (1.25 -> "1,250").

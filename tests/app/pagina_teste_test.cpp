@@ -156,7 +156,7 @@ TEST_F(PaginaTeste, CodigosDaLeituraEscolhemAMensagem) {
       {QuadroFilizola("-00500"), "-0,500", "TimeOut !\nColoque o produto sobre a Balança!"},
       {QuadroFilizola("-01500"), "-1,500", "Peso Instavel ! \nTente Nova Leitura"},
       // No answer: the read error says why, and an earlier text must not stay.
-      {"", "-9,000", "Erro de leitura: Communication error 9997: Timeout during operation"},
+      {"", "-9,000", "Erro de leitura: nenhuma resposta dentro do tempo de espera"},
   };
   AtivaCom(balFilizola);
   for (const Caso& c : casos) {

@@ -232,6 +232,17 @@ TEST_F(FilizolaNoPty, LePesoInativoAtivaLeEDesativa) {
   EXPECT_EQ(eventos[0].second, kQuadroFilizola);
 }
 
+// A read error keeps its reason for the operator: none for a silent scale (its time-out),
+// the interpretation's message for an answer that is no weight; a good read forgets it.
+TEST_F(FilizolaNoPty, ErroDeLeituraGuardaOMotivo) {
+  bal->Ativar();
+  EXPECT_DOUBLE_EQ(bal->LePeso(300), kPesoErroLeitura);
+  EXPECT_EQ(bal->UltimoErroDeLeitura(), "");
+  escala.Answer(kENQ, kQuadroFilizola);
+  EXPECT_DOUBLE_EQ(bal->LePeso(2000), 0.125);
+  EXPECT_EQ(bal->UltimoErroDeLeitura(), "");
+}
+
 TEST_F(FilizolaNoPty, LePesoAtivoMonitoradoSemTickDuranteALeitura) {
   escala.Answer(kENQ, kQuadroFilizola);
   bal->SetMonitorarBalanca(true);

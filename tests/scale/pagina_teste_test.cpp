@@ -57,6 +57,12 @@ TEST(PrecoKgDoTexto, ConverteOuRecusaAntesDeEnviar) {
   }
 }
 
+TEST(MensagemDoErroDeLeitura, MotivoSilencioOuRespostaNaoReconhecida) {
+  EXPECT_EQ(MensagemDoErroDeLeitura("Porta fechada", "x"), "Erro de leitura: Porta fechada");
+  EXPECT_EQ(MensagemDoErroDeLeitura("", ""), "Erro de leitura: nenhuma resposta dentro do tempo de espera");
+  EXPECT_EQ(MensagemDoErroDeLeitura("", "\x02??\x03"), "Erro de leitura: resposta não reconhecida pelo modelo");
+}
+
 TEST(TimeOutDoCampo, DoisSegundosQuandoNaoServe) {
   EXPECT_EQ(TimeOutDoCampo("3000"), 3000);
   for (const char* t : {"", "abc", "0", "-5", "1,5", " 10"}) EXPECT_EQ(TimeOutDoCampo(t), 2000) << t;

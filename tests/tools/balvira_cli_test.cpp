@@ -263,7 +263,7 @@ TEST_F(CliComBalanca, LeituraComoLerPeso) {
       {"\x02IIIII\x03", "Peso: -1,000 | Peso Instavel ! Tente Nova Leitura | Resposta: #2 I I I I I #3", "unstable",
        -1, 1},
       {"\x02SSSSS\x03", "Peso: -10,000 | Sobrepeso ! | Resposta: #2 S S S S S #3", "overload", -10, 1},
-      {"", "Peso: -9,000 | Erro de leitura: Communication error 9997: Timeout during operation", "read_error", -9, 1},
+      {"", "Peso: -9,000 | Erro de leitura: nenhuma resposta dentro do tempo de espera", "read_error", -9, 1},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.status);

@@ -55,7 +55,7 @@ std::string HexDaResposta(const ByteString& resposta) {
 std::string LinhaDoPeso(double peso, const ByteString& resposta, const std::string& motivo) {
   std::string linha = "Peso: " + FormataPesoDaPagina(peso, SeparadorDecimal());
   if (const auto mensagem = MensagemDoPeso(peso)) linha += " | " + SemQuebras(*mensagem);
-  if (std::trunc(peso) == kPesoErroLeitura) linha += " | " + SemQuebras(MensagemDoErroDeLeitura(motivo));
+  if (std::trunc(peso) == kPesoErroLeitura) linha += " | " + SemQuebras(MensagemDoErroDeLeitura(motivo, resposta));
   if (!resposta.empty()) linha += " | Resposta: " + SemBrancoFinal(FormatarResposta(resposta));
   return linha;
 }
