@@ -292,18 +292,7 @@ TEST_F(JanelaControles, FotografaAsAbas) {
   ASSERT_EQ(AplicarEstiloAmethystKamri(*app), std::nullopt);
   janela->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
-  auto* abas = Controle<QTabWidget>("pgConfig");
-  const char* arquivos[] = {"aba-servico.png", "aba-balanca.png", "aba-webhook.png"};
-  for (int i = 0; i < 3; ++i) {
-    abas->setCurrentIndex(i);
-    const QImage foto = janela->grab().toImage();
-    EXPECT_EQ(foto.size() / foto.devicePixelRatio(), QSize(617, 481));
-    QSet<QRgb> cores;
-    for (int y = 0; y < foto.height(); y += 3)
-      for (int x = 0; x < foto.width(); x += 3) cores.insert(foto.pixel(x, y));
-    EXPECT_GT(cores.size(), 20) << arquivos[i] << ": the picture shows almost nothing";
-    EXPECT_TRUE(foto.save(QDir(BALVIRA_PASTA_SAIDA_TESTE).filePath(arquivos[i])));
-  }
+  FotografaAsAbas(*janela, Controle<QTabWidget>("pgConfig"), QStringLiteral(BALVIRA_PASTA_SAIDA_TESTE));
   app->setStyleSheet(QString());
 }
 

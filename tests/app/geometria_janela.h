@@ -1,12 +1,16 @@
 #pragma once
 // The window's arrangement as the operator sees it, checked on whatever platform the test runs:
 // inside the fixed client area every shown control lies within its page and its panel, no two
-// controls of the same parent overlap, and no caption (label, check box, button) is cut.
+// controls of the same parent overlap, and no caption (label, check box, button) is cut; and
+// the pictures of its tabs.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QSet>
 #include <QTabWidget>
 #include <QWidget>
 #include <vector>
@@ -53,6 +57,21 @@ inline void ConfereArranjoDasAbas(QTabWidget* abas) {
             << w->objectName().toStdString() << " x " << outro->objectName().toStdString();
       }
     }
+  }
+}
+
+// Pictures of the three tabs, for docs/: each the window's fixed size and showing something.
+inline void FotografaAsAbas(QWidget& janela, QTabWidget* abas, const QString& pasta) {
+  const char* arquivos[] = {"aba-servico.png", "aba-balanca.png", "aba-webhook.png"};
+  for (int i = 0; i < 3; ++i) {
+    abas->setCurrentIndex(i);
+    const QImage foto = janela.grab().toImage();
+    EXPECT_EQ(foto.size() / foto.devicePixelRatio(), QSize(617, 481));
+    QSet<QRgb> cores;
+    for (int y = 0; y < foto.height(); y += 3)
+      for (int x = 0; x < foto.width(); x += 3) cores.insert(foto.pixel(x, y));
+    EXPECT_GT(cores.size(), 20) << arquivos[i] << ": the picture shows almost nothing";
+    EXPECT_TRUE(foto.save(QDir(pasta).filePath(arquivos[i])));
   }
 }
 

@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLocale>
-#include <QSet>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -44,17 +41,7 @@ TEST_F(JanelaNoX, ArranjoComAsFontesDaTela) {
 
 // Pictures of the three tabs for docs/, as a real desktop shows them.
 TEST_F(JanelaNoX, FotografaAsAbas) {
-  const char* arquivos[] = {"aba-servico.png", "aba-balanca.png", "aba-webhook.png"};
-  for (int i = 0; i < 3; ++i) {
-    Abas()->setCurrentIndex(i);
-    const QImage foto = janela->grab().toImage();
-    EXPECT_EQ(foto.size() / foto.devicePixelRatio(), QSize(617, 481));
-    QSet<QRgb> cores;
-    for (int y = 0; y < foto.height(); y += 3)
-      for (int x = 0; x < foto.width(); x += 3) cores.insert(foto.pixel(x, y));
-    EXPECT_GT(cores.size(), 20) << arquivos[i] << ": the picture shows almost nothing";
-    EXPECT_TRUE(foto.save(QDir(BALVIRA_PASTA_SAIDA_TESTE).filePath(arquivos[i])));
-  }
+  FotografaAsAbas(*janela, Abas(), QStringLiteral(BALVIRA_PASTA_SAIDA_TESTE));
 }
 
 }  // namespace
