@@ -8,7 +8,9 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 # Test peers are added by the issues that need them.
 TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-client
                # a private print spooler with raw queues; a private bus with a mock of BlueZ
-               cups cups-client dbus-daemon python3-dbusmock)
+               cups cups-client dbus-daemon python3-dbusmock
+               # the window on a real X server with a window manager, in the users' locale
+               xvfb openbox locales)
 
 BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
                 libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
@@ -16,7 +18,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
                 # printer queues (CUPS) and the system bus (sd-bus) of the device layer
                 libcups2-dev libsystemd-dev
                 # the window's fonts where Tahoma is not installed
-                fonts-dejavu-core fonts-dejavu-extra)
+                fonts-dejavu-core fonts-dejavu-extra
+                # Qt's own texts (message-box buttons) in Portuguese
+                qt6-translations-l10n)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -46,6 +50,24 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
   [ "$made_policy" -eq 1 ] && as_root rm -f "$policy"
   return 0
+}
+
+# Generates a locale (e.g. pt_BR.UTF-8) unless it is there already; the locales package must
+# be installed.
+ensure_locale() {
+  local name=$1 charset=${1#*.}
+  local normalized
+  normalized=$(echo "${name%%.*}.${charset,,}" | sed 's/-//g')
+  locale -a 2>/dev/null | grep -qix -e "$name" -e "$normalized" && return 0
+  echo "Generating locale $name"
+  if ! grep -q "^$name $charset\$" /etc/locale.gen 2>/dev/null; then
+    if grep -q "^# *$name $charset\$" /etc/locale.gen 2>/dev/null; then
+      as_root sed -i "s/^# *$name $charset\$/$name $charset/" /etc/locale.gen
+    else
+      echo "$name $charset" | as_root tee -a /etc/locale.gen >/dev/null
+    fi
+  fi
+  as_root locale-gen >/dev/null
 }
 
 # configure_and_build <build dir> <cmake options...> [-- <targets...>]

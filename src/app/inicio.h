@@ -3,6 +3,9 @@
 
 #include <string>
 
+class QCoreApplication;
+class QTranslator;
+
 namespace balvira {
 
 // The socket interface the scale's TCP ports need. Nothing is loaded on this platform, so it
@@ -17,6 +20,11 @@ inline constexpr const char* kErroInterfaceSocket =
 // The decimal separator of the user's regional settings, as the toolkit reads them ('.' when
 // it is not a single ASCII character). Needs the application object.
 char SeparadorDaLocalidade();
+
+// Installs the toolkit's own Brazilian Portuguese texts (message-box buttons "Sim", "Não"...)
+// from the system's Qt translations; the translator belongs to `app`. Null when they are not
+// installed, and the toolkit's texts stay in English.
+QTranslator* InstalaTraducoesDoQt(QCoreApplication& app);
 
 // The executable's directory followed by "config.ini". Needs the application object.
 std::string CaminhoConfigIni();

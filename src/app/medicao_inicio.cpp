@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "util/decimal.h"
 
 namespace balvira {
 namespace {
@@ -24,7 +27,9 @@ class MedidorPrimeiraPintura final : public QObject {
       const int64_t agoraNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
-      std::printf("janela exibida em %.1f ms\n", static_cast<double>(agoraNs - fInicioNs) / 1e6);
+      // The figure is for scripts: a point whatever the locale, which Qt has applied by now.
+      const std::string ms = FormataFixo(static_cast<double>(agoraNs - fInicioNs) / 1e6, 1, '.', '\0');
+      std::printf("janela exibida em %s ms\n", ms.c_str());
       std::fflush(stdout);
       QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }

@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "app/campos_reais.h"
+#include "app/cursor_ocupado.h"
 #include "scale/DEDeBAL.h"
 #include "scale/DEDeBALModelo.h"
 #include "util/decimal.h"
@@ -243,7 +244,10 @@ void TfrmTelaConfig::btnSalvarConfigClick() {
 }
 
 bool TfrmTelaConfig::AtualizarParametrosServico() {
-  if (!PedeRecargaParametros(FPortaServRun, fLimites).Confirmada()) return false;
+  {
+    const CursorOcupado ocupado;
+    if (!PedeRecargaParametros(FPortaServRun, fLimites).Confirmada()) return false;
+  }
   // The service now listens where the field says; a field that is not a number leaves the
   // port as it was and reports the reload as not confirmed.
   const std::optional<int32_t> porta = LeInteiro(Texto(edPortaServ));
@@ -264,6 +268,12 @@ void TfrmTelaConfig::closeEvent(QCloseEvent* evento) {
 void TfrmTelaConfig::showEvent(QShowEvent* evento) {
   fFechando = false;
   QWidget::showEvent(evento);
+  // At start-up the operator types into the first field of the first tab.
+  if (!fFocoInicialDado) {
+    fFocoInicialDado = true;
+    pgConfig->setCurrentIndex(0);
+    edPortaServ->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void TfrmTelaConfig::Protegido(const std::function<void()>& acao) noexcept {

@@ -103,6 +103,7 @@ class TfrmTelaConfig : public QWidget {
   void btnLerPesoClick();
   void btEnviarPrecoKgClick();
   void btSearchPortsClick();
+  void AlargaListaDePortas();
   void DEDeBAL1LePeso(double Peso, const ByteString& Resposta);
   void ComandoAutoatendimento(void (TDEDeBALSelfCheckout::*comando)());
   void btAtivarTaraClick();
@@ -126,6 +127,7 @@ class TfrmTelaConfig : public QWidget {
   QString fTextoPesoMinimoCarregado;
   bool fVerificandoSaida = false;
   bool fFechando = false;
+  bool fFocoInicialDado = false;
   QMetaObject::Connection fConexaoFoco;
   std::unique_ptr<TDEDeBAL> DEDeBAL1;
 

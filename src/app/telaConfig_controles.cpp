@@ -32,15 +32,25 @@ constexpr int kLegendaOutras = 16;   // on the other tabs
 // QLineEdit cuts text at 32767 characters by default; a long token must survive a save.
 constexpr int kMaximoCaracteres = 1 << 24;
 
+QFont FonteDaJanela();
+
+// An application style sheet set before the window exists gives a control the application's
+// font when it is first polished (which sizing does), not the one it inherits from the window:
+// on a desktop whose default font is larger, captions then grow past their labels. So every
+// control carries the window's font itself, before anything measures it.
+void HerdaFonte(QWidget* controle) { controle->setFont(FonteDaJanela()); }
+
 template <class W>
 W* Nomeia(W* controle, const char* nome) {
   controle->setObjectName(QString::fromLatin1(nome));
+  HerdaFonte(controle);
   return controle;
 }
 
 QLabel* Legenda(QWidget* pai, const QString& texto, QWidget* campo, int distancia) {
   auto* legenda = new QLabel(texto, pai);
   legenda->setObjectName(QStringLiteral("lb") + campo->objectName());
+  HerdaFonte(legenda);
   legenda->setTextFormat(Qt::PlainText);
   legenda->adjustSize();
   // A wider font than the window was drawn for must not push a caption past its panel's edge.
@@ -136,6 +146,9 @@ void TfrmTelaConfig::CriaControles() {
   CriaAbaWebhook();
   CriaBarraBotoes();
   DefineOrdemTabulacao();
+  // The parts the controls make themselves (a list's edit and popup) as well.
+  for (QWidget* parte : findChildren<QWidget*>())
+    if (!parte->testAttribute(Qt::WA_SetFont)) HerdaFonte(parte);
 }
 
 void TfrmTelaConfig::CriaAbaServico() {

@@ -3,6 +3,8 @@
 // buttons. Nothing here reads or writes config.ini.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -10,11 +12,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/cursor_ocupado.h"
 #include "app/qt_monitor_timer.h"
 #include "app/telaConfig.h"
 #include "device/DEDeDevice.h"
@@ -25,6 +31,7 @@
 #include "util/decimal.h"
 #include "util/errors.h"
 #include "util/text.h"
+#include "util/weight.h"
 
 namespace balvira {
 namespace {
@@ -146,16 +153,18 @@ void TfrmTelaConfig::MostraEstadoAtivo(bool ativo) {
 
 void TfrmTelaConfig::btnLerPesoClick() {
   // The display comes from the weight event, which every read raises.
+  const CursorOcupado ocupado;
   DEDeBAL1->LePeso(TimeOutDoCampo(TextoDe(edtTimeOut->text())));
 }
 
 void TfrmTelaConfig::DEDeBAL1LePeso(double Peso, const ByteString& Resposta) {
   sttPeso->setText(QString::fromStdString(FormataPesoDaPagina(Peso, SeparadorDecimal())));
   sttResposta->setText(QString::fromStdString(FormatarResposta(Resposta)));
-  // A code without a message clears the box, so an earlier "Leitura OK !" does not stay
-  // beside a failed read.
-  const std::optional<std::string> mensagem =
-      MensagemDoPeso(Peso > 0 ? Peso : DEDeBAL1->UltimoPesoLido());
+  // A read error says why, so a wrong cable or model shows on the screen; another code
+  // without a message clears the box, so an earlier "Leitura OK !" does not stay beside it.
+  const double codigo = Peso > 0 ? Peso : DEDeBAL1->UltimoPesoLido();
+  std::optional<std::string> mensagem = MensagemDoPeso(codigo);
+  if (std::trunc(codigo) == kPesoErroLeitura) mensagem = MensagemDoErroDeLeitura(DEDeBAL1->UltimoErroDeLeitura(), Resposta);
   if (mensagem)
     Memo1->setPlainText(TextoParaCaixa(QString::fromStdString(*mensagem)));
   else
@@ -166,6 +175,7 @@ void TfrmTelaConfig::btEnviarPrecoKgClick() {
   const int32_t timeOut = TimeOutDoCampo(TextoDe(edtTimeOut->text()));
   // A price the scale could not take as typed is refused here, before anything is sent.
   const Currency valor = PrecoKgDoTexto(TextoDe(edPrecoKg->text()));
+  const CursorOcupado ocupado;
   const bool enviado = DEDeBAL1->EnviarPrecoKg(valor, timeOut);
   Memo1->appendPlainText(enviado ? kPrecoEnviado : kPrecoNaoEnviado);
 }
@@ -173,11 +183,28 @@ void TfrmTelaConfig::btEnviarPrecoKgClick() {
 void TfrmTelaConfig::btSearchPortsClick() {
   const QString mostrado = cmbPortaSerial->currentText();
   cmbPortaSerial->clear();
-  const ResultadoBuscaPortas busca = BuscaPortasDaPagina(DEDeBAL1->Device());
+  ResultadoBuscaPortas busca;
+  {
+    const CursorOcupado ocupado;
+    busca = BuscaPortasDaPagina(DEDeBAL1->Device());
+  }
   for (const std::string& porta : busca.Portas) cmbPortaSerial->addItem(QString::fromStdString(porta));
+  AlargaListaDePortas();
   // Filling an emptied editable list puts its first entry in the edit; the operator's text stays.
   cmbPortaSerial->setEditText(mostrado);
   if (busca.PrimeiroErro) MostraErro(QString::fromStdString(*busca.PrimeiroErro));
+}
+
+// The list opens as wide as its longest entry (a /dev/serial/by-id/... name), whatever the
+// width of the field.
+void TfrmTelaConfig::AlargaListaDePortas() {
+  const QFontMetrics medidas(cmbPortaSerial->view()->font());
+  int largura = 0;
+  for (int i = 0; i < cmbPortaSerial->count(); ++i)
+    largura = std::max(largura, medidas.horizontalAdvance(cmbPortaSerial->itemText(i)));
+  const int margens = 2 * cmbPortaSerial->view()->frameWidth() + 16 +
+                      cmbPortaSerial->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  cmbPortaSerial->view()->setMinimumWidth(largura + margens);
 }
 
 void TfrmTelaConfig::ComandoAutoatendimento(void (TDEDeBALSelfCheckout::*comando)()) {

@@ -12,6 +12,13 @@ namespace {
 
 constexpr int32_t kLeituraMonitoradaMs = 500;
 
+// Files, parallel ports and printer queues are output devices: a scale never answers there,
+// and opening a file for it would empty the file.
+bool EhTipoDeBalanca(TDEDeDeviceType tipo) {
+  using enum TDEDeDeviceType;
+  return tipo != dtFile && tipo != dtParallel && tipo != dtRawPrinter;
+}
+
 }  // namespace
 
 TDEDeBAL::TDEDeBAL(std::unique_ptr<IMonitorTimer> timer)
@@ -60,6 +67,8 @@ void TDEDeBAL::SetPorta(const std::string& value) { fsDevice->SetPorta(value); }
 
 void TDEDeBAL::Ativar() {
   if (fsAtivo) return;
+  if (!EhTipoDeBalanca(fsDevice->DeviceType()))
+    throw EDEDeException(TextoNativo("A porta " + Porta() + " não é uma porta de balança"));
   fsBAL->Ativar();
   fsAtivo = true;
   SetIntervalo(fsIntervalo);

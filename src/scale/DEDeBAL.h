@@ -68,6 +68,7 @@ class TDEDeBAL {
 
   double UltimoPesoLido() const { return fsBAL->UltimoPesoLido(); }
   ByteString UltimaResposta() const { return fsBAL->UltimaResposta(); }
+  std::string UltimoErroDeLeitura() const { return fsBAL->UltimoErro(); }
 
   TDEDeDevice& Device() { return *fsDevice; }
   // The current driver; replaced when the model changes.

@@ -6,6 +6,10 @@
 #include <thread>
 
 #include "device/DEDeDevice.h"
+#include "io/blockserial.h"
+#include "io/blocksocket.h"
+#include "io/serial_errors.h"
+#include "io/socket_errors.h"
 #include "scale/DEDeBAL.h"
 #include "util/codepage.h"
 #include "util/decimal.h"
@@ -33,6 +37,14 @@ int32_t TempoDeLeitura(uint64_t prazo) {
   return std::max(kLeituraMinimaMs, static_cast<int32_t>(limitado));
 }
 
+// A time-out is the scale's silence, not a fault of the device: the operator is told that
+// nothing answered rather than shown an error number.
+bool EhSilencio(const std::exception& e) {
+  if (const auto* serial = dynamic_cast<const ESerialError*>(&e)) return serial->ErrorCode == ErrTimeout;
+  if (const auto* socket = dynamic_cast<const ESocketError*>(&e)) return socket->ErrorCode == WSAETIMEDOUT;
+  return false;
+}
+
 }  // namespace
 
 TDEDeBALClass::TDEDeBALClass(TDEDeBAL& AOwner) : fpDevice(AOwner.Device()) { fpDevice.SetDefaultValues(); }
@@ -42,7 +54,10 @@ TDEDeBALClass::~TDEDeBALClass() = default;
 // ---- Log -------------------------------------------------------------------------------
 
 void TDEDeBALClass::GravaLog(const ByteString& texto, bool traduz, bool adicionaHora) {
-  ByteString linha = traduz ? TraduzNaoImprimiveis(texto) : texto;
+  EntregaLinhaLog(traduz ? TraduzNaoImprimiveis(texto) : TraduzControles(texto), traduz, adicionaHora);
+}
+
+void TDEDeBALClass::EntregaLinhaLog(ByteString linha, bool traduz, bool adicionaHora) {
   bool Tratado = false;
   if (fOnGravarLog) fOnGravarLog(linha, Tratado);
   if (Tratado || fArqLOG.empty()) return;
@@ -69,7 +84,7 @@ ByteString TDEDeBALClass::BannerAtivacao() const {
 
 void TDEDeBALClass::Ativar() {
   if (fAtivo) return;
-  GravaLog(BannerAtivacao());
+  EntregaLinhaLog(BannerAtivacao(), false, true);  // its line breaks are its own
   if (!fpDevice.Porta().empty()) fpDevice.Ativar();
   fAtivo = true;
   fpUltimaResposta.clear();
@@ -96,13 +111,16 @@ void TDEDeBALClass::SolicitarPeso() {
 void TDEDeBALClass::LeEInterpreta(int32_t MillisecTimeOut) {
   fpUltimoPesoLido = kPesoNenhum;
   fpUltimaResposta.clear();
+  fpUltimoErro.clear();
   try {
     fpUltimaResposta = fpDevice.LeString(MillisecTimeOut, 0, ByteString());
     GravaLinhaHora(" RX <- ", fpUltimaResposta);
     fpUltimoPesoLido = InterpretarRepostaPeso(fpUltimaResposta);
-  } catch (const std::exception&) {
-    // A time-out, a broken port or a failing hook: the read reports the error code instead.
+  } catch (const std::exception& e) {
+    // A time-out, a broken port or a failing hook: the read reports the error code instead,
+    // and keeps the reason for the operator.
     fpUltimoPesoLido = kPesoErroLeitura;
+    fpUltimoErro = EhSilencio(e) ? std::string() : std::string(e.what());
   }
 }
 

@@ -47,6 +47,9 @@ class TDEDeBALClass {
   void SetPosFim(int32_t value) { fPosFim = value; }
   const ByteString& UltimaResposta() const { return fpUltimaResposta; }
   double UltimoPesoLido() const { return fpUltimoPesoLido; }
+  // Why the last read gave kPesoErroLeitura (the device's or the interpretation's message);
+  // empty after a read without error and when the time-out passed without an answer.
+  const std::string& UltimoErro() const { return fpUltimoErro; }
 
   // Logs the activation banner, then opens the device unless its port name is empty; a
   // device error leaves the driver inactive. Both do nothing when already in that state.
@@ -65,7 +68,8 @@ class TDEDeBALClass {
   // Refused here with "Modelo <name> não possui essa funcionalidade".
   virtual bool EnviarPrecoKg(Currency aValor, int32_t aMillisecTimeOut);
 
-  // One driver log line: translated when asked, offered to the hook, and unless the hook
+  // One driver log line: translated when asked (otherwise its bytes below 0x20 are, so that
+  // an answer cannot start lines of its own), offered to the hook, and unless the hook
   // handled it appended to ArqLOG, with "-- dd/mm hh:nn:ss:zzz - " before it when asked.
   void GravaLog(const ByteString& texto, bool traduz = false, bool adicionaHora = true);
 
@@ -97,9 +101,12 @@ class TDEDeBALClass {
   std::string fpModeloStr = "Generica";
   double fpUltimoPesoLido = 0;
   ByteString fpUltimaResposta;
+  std::string fpUltimoErro;
 
  private:
   ByteString BannerAtivacao() const;
+  // GravaLog's delivery of a line as it is: for the driver's own text only.
+  void EntregaLinhaLog(ByteString linha, bool traduz, bool adicionaHora);
 };
 
 }  // namespace balvira

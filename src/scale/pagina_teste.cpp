@@ -46,15 +46,28 @@ std::optional<std::string> MensagemDoPeso(double peso) {
   return std::nullopt;
 }
 
+std::string MensagemDoErroDeLeitura(const std::string& motivo, const ByteString& resposta) {
+  if (!motivo.empty()) return "Erro de leitura: " + motivo;
+  if (resposta.empty()) return "Erro de leitura: nenhuma resposta dentro do tempo de espera";
+  return "Erro de leitura: resposta não reconhecida pelo modelo";
+}
+
 std::string FormataPesoDaPagina(double peso, char separador) {
   return FormataFixo(peso, 3, separador, '\0');
 }
 
 Currency PrecoKgDoTexto(const std::string& texto) {
-  const double preco = TextoParaRealPadrao(texto, 0);
+  const auto recusa = [&texto] {
+    return EDEDeException("Preço/Kg inválido: " + texto + ". Informe um valor entre 0 e 9999,99.");
+  };
+  double preco = 0;
+  try {
+    preco = TextoParaReal(texto);
+  } catch (const EConvertError&) {
+    throw recusa();  // a price nobody typed is never sent as 0,00
+  }
   const auto valor = RealParaCurrency(preco);
-  if (!std::isfinite(preco) || preco < 0 || preco >= 10000 || !valor)
-    throw EDEDeException("Preço/Kg inválido: " + texto + ". Informe um valor entre 0 e 9999,99.");
+  if (!std::isfinite(preco) || preco < 0 || preco >= 10000 || !valor) throw recusa();
   return *valor;
 }
 

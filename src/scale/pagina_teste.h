@@ -22,13 +22,18 @@ std::string FormatarResposta(const ByteString& resposta);
 // selects (-10, -2, -1, 0); nothing for the codes without one (-9, -11, -12, ...).
 std::optional<std::string> MensagemDoPeso(double peso);
 
+// What the operator reads after a read error (kPesoErroLeitura): "Erro de leitura: " and the
+// device's reason; without one, that nothing answered within the time-out (no answer) or that
+// the model did not recognise the answer (a wrong model or line settings).
+std::string MensagemDoErroDeLeitura(const std::string& motivo, const ByteString& resposta);
+
 // The weight as the page shows it: three decimals, at least one integer digit, no grouping,
 // the given decimal separator (1.25 -> "1,250").
 std::string FormataPesoDaPagina(double peso, char separador);
 
 // A price per kilogram typed by the operator, as money: "." and "," both taken as the decimal
-// point (all but the last as grouping), empty or not a number gives 0, then x 10000 rounded
-// half to even. A price that is not finite, negative, or 10000 or more raises EDEDeException
+// point (all but the last as grouping), then x 10000 rounded half to even. A price that is
+// empty, blank or not a number, not finite, negative, or 10000 or more raises EDEDeException
 // "Preço/Kg inválido: <texto>. Informe um valor entre 0 e 9999,99." before anything is sent.
 Currency PrecoKgDoTexto(const std::string& texto);
 

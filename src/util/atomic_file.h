@@ -7,11 +7,13 @@
 
 namespace balvira {
 
-// Writes `conteudo` to a temporary file beside the target, syncs it, gives it the
-// permissions of the file it replaces (0666 less the umask for a new file) and renames it
-// over the target; a symbolic link keeps pointing to the file it names, which is the one
-// replaced. On any failure the temporary file is removed, the old file stays intact and
-// EDEDeException("Unable to write to " + caminho) is raised.
+// Writes `conteudo` to a temporary file beside the target that only its owner can read, syncs
+// it, gives it the permissions of the file it replaces (0660 less the umask for a new file:
+// never world access) and renames it over the target; a symbolic link keeps pointing to the
+// file it names, which is the one replaced. Temporary files that earlier saves of the same
+// target left behind when they were killed are removed first. On any failure the temporary
+// file is removed, the old file stays intact and EDEDeException("Unable to write to " +
+// caminho) is raised.
 void GravaArquivoAtomico(const std::string& caminho, std::string_view conteudo);
 
 }  // namespace balvira

@@ -1,12 +1,16 @@
 // Atomic replace on POSIX: temporary file in the target's directory, fsync, rename, and an
 // fsync of the directory so the rename itself survives a power cut.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <random>
 
@@ -54,15 +58,69 @@ std::string SufixoAleatorio() {
   return buf;
 }
 
-// Creates the temporary file with O_EXCL; mode 0666 lets the kernel apply the umask and any
-// default ACL of the directory, as for any new file.
+std::string PrefixoTemporario(const std::string& alvo) { return "." + NomeBase(alvo) + ".tmp"; }
+
+// The process's umask without changing it: umask() can only be read by setting it, which
+// would race with other threads creating files.
+mode_t UmaskAtual() {
+  std::ifstream status("/proc/self/status");
+  std::string linha;
+  while (std::getline(status, linha)) {
+    if (linha.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(linha.c_str() + 6, nullptr, 8));
+  }
+  const mode_t atual = umask(077);
+  umask(atual);
+  return atual;
+}
+
+// A new file holds the webhook token: the group keeps access (the service runs under it), the
+// world never gets it, whatever the umask allows.
+mode_t ModoDeArquivoNovo() { return 0660 & ~UmaskAtual(); }
+
+// Creates the temporary file with O_EXCL, readable by its owner only until it is complete, and
+// locked for as long as this save holds it: a temporary file nobody holds a lock on is the
+// remains of a save that was killed.
 int CriaTemporario(const std::string& alvo, std::string& nome) {
   for (int i = 0; i < kMaxTentativasNome; ++i) {
-    nome = Pasta(alvo) + "/." + NomeBase(alvo) + ".tmp" + SufixoAleatorio();
-    const int fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    nome = Pasta(alvo) + "/" + PrefixoTemporario(alvo) + SufixoAleatorio();
+    const int fd = open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      (void)flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
   }
   return -1;
+}
+
+bool EhSufixoDoTemporario(std::string_view sufixo) {
+  return !sufixo.empty() && sufixo.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A temporary file of an earlier save of this target that is no longer held: its owner died
+// before the rename (a kill, a power cut) and it may hold the token.
+bool EhTemporarioAbandonado(const std::string& caminho) {
+  const int fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool abandonado = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                          flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return abandonado;
+}
+
+void RemoveTemporariosAbandonados(const std::string& alvo) {
+  const std::string pasta = Pasta(alvo);
+  const std::string prefixo = PrefixoTemporario(alvo);
+  DIR* dir = opendir(pasta.c_str());
+  if (!dir) return;
+  while (const dirent* entrada = readdir(dir)) {
+    const std::string_view nome = entrada->d_name;
+    if (nome.rfind(prefixo, 0) != 0 || !EhSufixoDoTemporario(nome.substr(prefixo.size()))) continue;
+    const std::string caminho = pasta + "/" + std::string(nome);
+    if (EhTemporarioAbandonado(caminho)) unlink(caminho.c_str());
+  }
+  closedir(dir);
 }
 
 bool EscreveTudo(int fd, std::string_view conteudo) {
@@ -91,6 +149,8 @@ void SincronizaPasta(const std::string& pasta) {
   close(fd);
 }
 
+bool DaModoDeArquivoNovo(int fd) { return fchmod(fd, ModoDeArquivoNovo()) == 0; }
+
 bool Substitui(const std::string& alvo, std::string_view conteudo) {
   struct stat antigo {};
   const bool existe = stat(alvo.c_str(), &antigo) == 0;
@@ -98,10 +158,12 @@ bool Substitui(const std::string& alvo, std::string_view conteudo) {
   // A read-only file is a refusal to be written, even where the directory would allow the rename.
   if (existe && (!S_ISREG(antigo.st_mode) || access(alvo.c_str(), W_OK) != 0)) return false;
 
+  RemoveTemporariosAbandonados(alvo);
   std::string temporario;
   const int fd = CriaTemporario(alvo, temporario);
   if (fd < 0) return false;
-  bool ok = EscreveTudo(fd, conteudo) && (!existe || CopiaDonoEPermissoes(fd, antigo)) && fsync(fd) == 0;
+  bool ok = EscreveTudo(fd, conteudo) && (existe ? CopiaDonoEPermissoes(fd, antigo) : DaModoDeArquivoNovo(fd)) &&
+            fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(temporario.c_str(), alvo.c_str()) == 0;
   if (!ok) {

@@ -56,6 +56,18 @@ std::string TraduzNaoImprimiveis(std::string_view dados) {
   return texto;
 }
 
+std::string TraduzControles(std::string_view dados) {
+  std::string texto;
+  texto.reserve(dados.size());
+  for (char c : dados) {
+    if (static_cast<unsigned char>(c) < 0x20)
+      texto += TraduzNaoImprimiveis(std::string_view(&c, 1));
+    else
+      texto += c;
+  }
+  return texto;
+}
+
 void AnexaLinhaLog(const std::string& arquivo, std::string_view linha, bool traduz) noexcept {
   if (arquivo.empty()) return;
   try {

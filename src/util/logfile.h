@@ -15,9 +15,20 @@ namespace balvira {
 // result contains only 0x20..0x7E, so translating it again changes nothing.
 std::string TraduzNaoImprimiveis(std::string_view dados);
 
+// Only the bytes below 0x20 by the names TraduzNaoImprimiveis gives them ("[CR]", "[LF]",
+// "[27]"...); text, accented letters of the code page included, stays as it is. A line so
+// translated is one line in the file, whatever bytes a device put into it.
+std::string TraduzControles(std::string_view dados);
+
+// Raises EDEDeException naming the file when `arquivo` names something that is not a
+// regular file (a directory, a FIFO, a device, a socket), which a log must never block on
+// or write into; a file that does not exist yet is fine. Looks without opening.
+void ConfereArquivoDeLog(const std::string& arquivo);
+
 // Writes `dados` (and CR LF when `quebraLinha`) at the end of `arquivo`, or into a fresh
 // file unless `anexar` and the file exists. Does nothing for an empty name, or for empty
 // data on an existing file. `criaPasta` creates the missing directories of a new file.
+// Only regular files are written: anything else is refused without blocking on it.
 // Another writer of the same file is refused while it is held. Raises EDEDeException naming
 // the file and the system's reason when it cannot be opened or written.
 void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexar,

@@ -71,7 +71,17 @@ void EscreveTudo(int fd, std::string_view bloco, const std::string& arquivo) {
   }
 }
 
+[[noreturn]] void FalhaNaoComum(const std::string& arquivo) {
+  Falha("Não foi possível abrir o arquivo", arquivo, "não é um arquivo comum");
+}
+
 }  // namespace
+
+void ConfereArquivoDeLog(const std::string& arquivo) {
+  struct stat st {};
+  if (arquivo.empty() || ::stat(arquivo.c_str(), &st) != 0) return;
+  if (!S_ISREG(st.st_mode)) FalhaNaoComum(arquivo);
+}
 
 void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexar,
                   bool quebraLinha, bool criaPasta) {
@@ -80,9 +90,17 @@ void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexa
   if (existia && dados.empty()) return;
   if (!existia && criaPasta) CriaPastas(PastaDe(arquivo));
 
-  // Not truncated at open: a file another writer holds must stay as it is.
-  DescritorAberto arq(::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (arq.fd() < 0) FalhaSistema("Não foi possível abrir o arquivo", arquivo, errno);
+  // Not truncated at open: a file another writer holds must stay as it is. Non-blocking, so
+  // that a FIFO without a reader fails at once instead of waiting for one.
+  DescritorAberto arq(
+      ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  if (arq.fd() < 0) {
+    if (errno == ENXIO || errno == EISDIR) FalhaNaoComum(arquivo);
+    FalhaSistema("Não foi possível abrir o arquivo", arquivo, errno);
+  }
+  struct stat st {};
+  if (::fstat(arq.fd(), &st) != 0) FalhaSistema("Não foi possível abrir o arquivo", arquivo, errno);
+  if (!S_ISREG(st.st_mode)) FalhaNaoComum(arquivo);
   if (::flock(arq.fd(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) Falha("Não foi possível abrir o arquivo", arquivo, "em uso por outro gravador");
     FalhaSistema("Não foi possível abrir o arquivo", arquivo, errno);

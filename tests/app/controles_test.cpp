@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/amethyst_kamri.h"
+#include "geometria_janela.h"
 #include "janela_teste.h"
 #include "scale/DEDeBALModelo.h"
 
@@ -242,41 +243,25 @@ TEST_F(JanelaControles, OrdemDeTabulacao) {
   EXPECT_EQ(Controle<QToolButton>("btSearchPorts")->focusPolicy(), Qt::NoFocus);
 }
 
+// Shown, the window starts on the first tab with the first field ready for typing; shown again
+// (after the operator moved on) it leaves the focus where it was.
+TEST_F(JanelaControles, FocoInicialNoPrimeiroCampo) {
+  Controle<QTabWidget>("pgConfig")->setCurrentIndex(2);
+  janela->show();
+  EXPECT_EQ(Controle<QTabWidget>("pgConfig")->currentIndex(), 0);
+  EXPECT_EQ(janela->focusWidget(), Campo("edPortaServ"));
+  janela->hide();
+  Campo("edIdIntegracao")->setFocus();
+  janela->show();
+  EXPECT_EQ(janela->focusWidget(), Campo("edIdIntegracao"));
+}
+
 // Inside the fixed client area every shown control lies within its page, and no caption is
-// covered by another control or cut by the page's edge.
+// covered by another control, cut by the page's edge or cut short.
 TEST_F(JanelaControles, ArranjoCabeNaJanela) {
   janela->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
-  auto* abas = Controle<QTabWidget>("pgConfig");
-  for (int i = 0; i < abas->count(); ++i) {
-    abas->setCurrentIndex(i);
-    QWidget* pagina = abas->widget(i);
-    SCOPED_TRACE(pagina->objectName().toStdString());
-    // The controls on the page itself or on one of its panels.
-    std::vector<QWidget*> vistos;
-    for (QWidget* w : pagina->findChildren<QWidget*>()) {
-      QWidget* pai = w->parentWidget();
-      const bool noPainel = pai != pagina && pai->parentWidget() == pagina &&
-                            pai->objectName().startsWith("pn");
-      if (w->isVisible() && !w->objectName().startsWith("pn") && (pai == pagina || noPainel))
-        vistos.push_back(w);
-    }
-    ASSERT_FALSE(vistos.empty());
-    for (QWidget* w : vistos) {
-      const QRect r(w->mapTo(pagina, QPoint(0, 0)), w->size());
-      EXPECT_TRUE(pagina->rect().contains(r)) << w->objectName().toStdString();
-      const QRect noPai(QPoint(0, 0), w->parentWidget()->size());
-      EXPECT_TRUE(noPai.contains(w->geometry())) << w->objectName().toStdString();
-      if (auto* l = qobject_cast<QLabel*>(w)) {
-        EXPECT_GE(w->width(), l->sizeHint().width()) << w->objectName().toStdString();
-      }
-      for (QWidget* outro : vistos) {
-        if (outro == w || outro->parentWidget() != w->parentWidget()) continue;
-        EXPECT_FALSE(w->geometry().intersects(outro->geometry()))
-            << w->objectName().toStdString() << " x " << outro->objectName().toStdString();
-      }
-    }
-  }
+  ConfereArranjoDasAbas(Controle<QTabWidget>("pgConfig"));
   auto* adicionais = Controle<QWidget>("pnOpcoesAdicionais");
   EXPECT_GE(adicionais->x(), adicionais->parentWidget()->width());
 }
@@ -307,18 +292,7 @@ TEST_F(JanelaControles, FotografaAsAbas) {
   ASSERT_EQ(AplicarEstiloAmethystKamri(*app), std::nullopt);
   janela->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
-  auto* abas = Controle<QTabWidget>("pgConfig");
-  const char* arquivos[] = {"aba-servico.png", "aba-balanca.png", "aba-webhook.png"};
-  for (int i = 0; i < 3; ++i) {
-    abas->setCurrentIndex(i);
-    const QImage foto = janela->grab().toImage();
-    EXPECT_EQ(foto.size() / foto.devicePixelRatio(), QSize(617, 481));
-    QSet<QRgb> cores;
-    for (int y = 0; y < foto.height(); y += 3)
-      for (int x = 0; x < foto.width(); x += 3) cores.insert(foto.pixel(x, y));
-    EXPECT_GT(cores.size(), 20) << arquivos[i] << ": the picture shows almost nothing";
-    EXPECT_TRUE(foto.save(QDir(BALVIRA_PASTA_SAIDA_TESTE).filePath(arquivos[i])));
-  }
+  FotografaAsAbas(*janela, Controle<QTabWidget>("pgConfig"), QStringLiteral(BALVIRA_PASTA_SAIDA_TESTE));
   app->setStyleSheet(QString());
 }
 

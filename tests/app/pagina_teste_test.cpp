@@ -2,13 +2,19 @@
 // settings on screen, reads and what they show, prices, monitoring through the window's
 // timer, the port search, the hidden self-checkout buttons and closing.
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "device/DEDeDevice.h"
 #include "janela_teste.h"
@@ -85,6 +91,38 @@ class PaginaTeste : public JanelaTeste {
   PtyScale escala;
 };
 
+// The window blocks while the scale answers: the busy cursor shows for that time only, also
+// when the read fails.
+TEST_F(PaginaTeste, CursorOcupadoSoDuranteALeitura) {
+  AtivaCom(balFilizola);
+  std::vector<bool> ocupadoNoEvento;
+  const auto doJanela = Balanca().OnLePeso();
+  Balanca().SetOnLePeso([&](double peso, const ByteString& resposta) {
+    const QCursor* cursor = QApplication::overrideCursor();
+    ocupadoNoEvento.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+    doJanela(peso, resposta);
+  });
+  escala.Answer(kENQ, QuadroFilizola("00125"));
+  Clica("btnLerPeso");
+  escala.Answer(kENQ, "");
+  Clica("btnLerPeso");
+  EXPECT_EQ(ocupadoNoEvento, (std::vector<bool>{true, true}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The list opens wide enough for its longest entry, and the search leaves no busy cursor.
+TEST_F(PaginaTeste, ListaDePortasLargaComoAMaiorEntrada) {
+  AbreCom(balFilizola);
+  Clica("btSearchPorts");
+  QComboBox* portas = Lista("cmbPortaSerial");
+  ASSERT_GE(portas->count(), 2);
+  const QFontMetrics medidas(portas->view()->font());
+  int maior = 0;
+  for (int i = 0; i < portas->count(); ++i) maior = std::max(maior, medidas.horizontalAdvance(portas->itemText(i)));
+  EXPECT_GT(portas->view()->minimumWidth(), maior);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(PaginaTeste, LeituraFilizolaMostraPesoRespostaEMensagem) {
   escala.Answer(kENQ, QuadroFilizola("00125"));
   AtivaCom(balFilizola);
@@ -117,8 +155,8 @@ TEST_F(PaginaTeste, CodigosDaLeituraEscolhemAMensagem) {
       // A negative weight that is no status code: by its truncation.
       {QuadroFilizola("-00500"), "-0,500", "TimeOut !\nColoque o produto sobre a Balança!"},
       {QuadroFilizola("-01500"), "-1,500", "Peso Instavel ! \nTente Nova Leitura"},
-      // No answer: the read error has no message, and an earlier text must not stay.
-      {"", "-9,000", ""},
+      // No answer: the read error says why, and an earlier text must not stay.
+      {"", "-9,000", "Erro de leitura: nenhuma resposta dentro do tempo de espera"},
   };
   AtivaCom(balFilizola);
   for (const Caso& c : casos) {
@@ -144,21 +182,24 @@ TEST_F(PaginaTeste, PrecoToledoComACKeNAKERecusado) {
   EXPECT_EQ(Mensagem(), "Preço/Kg enviado com sucesso\nErro ao enviar Preço/Kg");
   EXPECT_EQ(escala.Received(), quadro + quadro);
 
-  // An empty field is the price 0.
+  // An explicit 0 is a price.
   escala.Answer(kSTX + "000000" + kETX, "\x06");
-  Campo("edPrecoKg")->setText(QString());
+  Campo("edPrecoKg")->setText(QStringLiteral("0"));
   Clica("btEnviarPrecoKg");
   EXPECT_EQ(escala.Received(), quadro + quadro + kSTX + "000000" + kETX);
   ASSERT_TRUE(dialogos.erros.isEmpty()) << dialogos.erros.join(" | ").toStdString();
 
-  // Six digits of hundredths cannot hold it: refused before anything goes out.
+  // Six digits of hundredths cannot hold it, and an empty or non-numeric field is no price:
+  // refused before anything goes out.
   const QString antes = Mensagem();
   const size_t recebidos = escala.Received().size();
-  Campo("edPrecoKg")->setText(QStringLiteral("12.345,67"));
-  Clica("btEnviarPrecoKg");
-  EXPECT_EQ(dialogos.erros,
-            QStringList{"Preço/Kg inválido: 12.345,67. Informe um valor entre 0 e 9999,99."});
-  EXPECT_EQ(Mensagem(), antes);
+  for (const QString& texto : {QStringLiteral("12.345,67"), QString(), QStringLiteral("abc")}) {
+    dialogos.erros.clear();
+    Campo("edPrecoKg")->setText(texto);
+    Clica("btEnviarPrecoKg");
+    EXPECT_EQ(dialogos.erros, QStringList{"Preço/Kg inválido: " + texto + ". Informe um valor entre 0 e 9999,99."});
+    EXPECT_EQ(Mensagem(), antes);
+  }
   EXPECT_FALSE(escala.WaitReceived(recebidos + 1, 300));
   EXPECT_TRUE(Balanca().Ativo());
 }

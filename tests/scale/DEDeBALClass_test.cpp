@@ -85,16 +85,18 @@ TEST(GravaLog, GanchoQueTrataImpedeOArquivo) {
       noGancho.push_back(linha);
       Tratado = trata;
     });
-    bal->BAL().GravaLog("linha \x02um\x03");
+    // An answer's CR LF must not start a line of its own in the log.
+    bal->BAL().GravaLog("linha \x02um\x03\r\n-- 01/01 00:00:00:000 - forjada\xE7");
     bal->BAL().GravaLog("sem hora", false, false);
     bal->BAL().GravaLog("\x05", true);
-    const std::vector<std::string> esperadas = {"linha \x02um\x03", "sem hora", "[ENQ]"};
+    const std::vector<std::string> esperadas = {"linha [STX]um[ETX][CR][LF]-- 01/01 00:00:00:000 - forjada\xE7",
+                                                "sem hora", "[ENQ]"};
     EXPECT_EQ(noGancho, esperadas);
     if (trata) {
       EXPECT_FALSE(std::filesystem::exists(arquivo));
     } else {
       const std::string tudo = test::LeArquivo(arquivo);
-      EXPECT_TRUE(std::regex_match(tudo, std::regex(R"(-- \d\d/\d\d \d\d:\d\d:\d\d:\d\d\d - linha \x02um\x03\r\n)"
+      EXPECT_TRUE(std::regex_match(tudo, std::regex(R"(-- \d\d/\d\d \d\d:\d\d:\d\d:\d\d\d - linha \[STX\]um\[ETX\]\[CR\]\[LF\]-- 01/01 00:00:00:000 - forjada\xE7\r\n)"
                                                     R"(sem hora\r\n)"
                                                     R"(-- \d\d/\d\d \d\d:\d\d:\d\d:\d\d\d - \[ENQ\]\r\n)")))
           << tudo;
@@ -136,9 +138,9 @@ TEST_F(GenericaNoPty, LogDoDriverDeUmaLeitura) {
   const std::vector<std::string> esperadas = {
       "\r\n" + tracos + "\r\nATIVAR - dd/mm/yy hh:nn:ss:zzz - Modelo: Generica - Porta: " + escala.Port() +
           "         Device: " + device + "\r\n" + tracos + "\r\n",
-      " - hh:nn:ss:zzz TX -> \x05",
-      " - hh:nn:ss:zzz RX <- \x02" "00125\x03",
-      "              UltimoPesoLido: 0,125 - Resposta: \x02" "00125\x03",
+      " - hh:nn:ss:zzz TX -> [ENQ]",
+      " - hh:nn:ss:zzz RX <- [STX]00125[ETX]",
+      "              UltimoPesoLido: 0,125 - Resposta: [STX]00125[ETX]",
   };
   EXPECT_EQ(test::EntradasDoLogDoDriver(arquivo), esperadas);
 }
@@ -150,7 +152,7 @@ TEST_F(GenericaNoPty, BalancaMudaDaErroDeLeitura) {
   EXPECT_EQ(bal->LePeso(300), kPesoErroLeitura);  // the read still waits its 1000 ms
   EXPECT_EQ(bal->UltimaResposta(), "");
   ASSERT_EQ(linhas.size(), 3u);  // banner, request, summary: no answer line
-  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz TX -> \x05");
+  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz TX -> [ENQ]");
   EXPECT_EQ(linhas[2], "              UltimoPesoLido: -9 - Resposta: ");
   EXPECT_EQ(escala.Received(), kENQ);
 }

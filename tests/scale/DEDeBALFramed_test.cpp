@@ -309,10 +309,10 @@ TEST_F(FramedNoPty, UmCicloOuEsperaEstabilizar) {
     EXPECT_EQ(escala.Received(), enviado);
     const auto linhas = LogDaLeitura();
     ASSERT_EQ(linhas.size(), 3 * c.pedidos);
-    EXPECT_EQ(linhas[0], " - hh:nn:ss:zzz TX -> " + kENQ);
-    EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- " + c.instavel);
+    EXPECT_EQ(linhas[0], " - hh:nn:ss:zzz TX -> " + test::NoLog(kENQ));
+    EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- " + test::NoLog(c.instavel));
     EXPECT_EQ(linhas.back(), "              UltimoPesoLido: " + FormataReal(c.peso, ',') + " - Resposta: " +
-                                 (c.pedidos == 1 ? c.instavel : c.estavel));
+                                 test::NoLog(c.pedidos == 1 ? c.instavel : c.estavel));
   }
 }
 
@@ -330,8 +330,8 @@ TEST_F(FramedNoPty, MarelResumoMostraDoUltimoStx) {
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 42);
   const auto linhas = LogDaLeitura();
   ASSERT_EQ(linhas.size(), 3u);
-  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- lixo" + QuadroMarel("000000042"));
-  EXPECT_EQ(linhas[2], "              UltimoPesoLido: 42 - Resposta: " + QuadroMarel("000000042"));
+  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- lixo" + test::NoLog(QuadroMarel("000000042")));
+  EXPECT_EQ(linhas[2], "              UltimoPesoLido: 42 - Resposta: " + test::NoLog(QuadroMarel("000000042")));
 }
 
 TEST_F(FramedNoPty, MagellanPedeComWELimpaAEntrada) {
@@ -346,11 +346,11 @@ TEST_F(FramedNoPty, MagellanPedeComWELimpaAEntrada) {
   EXPECT_EQ(escala.Received(), "WW");
   const std::vector<std::string> esperadas = {
       " - hh:nn:ss:zzz TX -> W",
-      " - hh:nn:ss:zzz RX <- " + LongaMagellan("001234", '\x08'),
-      "              UltimoPesoLido: 12,34 - Resposta: " + LongaMagellan("001234", '\x08'),
+      " - hh:nn:ss:zzz RX <- " + test::NoLog(LongaMagellan("001234", '\x08')),
+      "              UltimoPesoLido: 12,34 - Resposta: " + test::NoLog(LongaMagellan("001234", '\x08')),
       " - hh:nn:ss:zzz TX -> W",
-      " - hh:nn:ss:zzz RX <- " + STXs + "000500" + ETXs,
-      "              UltimoPesoLido: 5 - Resposta: " + STXs + "000500" + ETXs,
+      " - hh:nn:ss:zzz RX <- [STX]000500[ETX]",
+      "              UltimoPesoLido: 5 - Resposta: [STX]000500[ETX]",
   };
   EXPECT_EQ(LogDaLeitura(), esperadas);
 }

@@ -136,13 +136,13 @@ TEST_F(SeparadorVirgula, SicilianoNoPtyComProtocoloNoResumo) {
   EXPECT_EQ(escala.Received(), kENQ + kENQ);
   const std::string ip10 = QuadroIP10(' ', "0015xx", "000500");
   EXPECT_EQ(log.SemBanner(), (std::vector<std::string>{
-                                 " - hh:nn:ss:zzz TX -> " + kENQ,
-                                 " - hh:nn:ss:zzz RX <- " + QuadroIP09(' ', "01.250"),
-                                 "              UltimoPesoLido: 1,25 - Resposta: " + QuadroIP09(' ', "01.250") +
+                                 " - hh:nn:ss:zzz TX -> [ENQ]",
+                                 " - hh:nn:ss:zzz RX <- " + test::NoLog(QuadroIP09(' ', "01.250")),
+                                 "              UltimoPesoLido: 1,25 - Resposta: " + test::NoLog(QuadroIP09(' ', "01.250")) +
                                      " - Protocolo: Protocolo IP09",
-                                 " - hh:nn:ss:zzz TX -> " + kENQ,
-                                 " - hh:nn:ss:zzz RX <- " + ip10,
-                                 "              UltimoPesoLido: -9 - Resposta: " + ip10 + " - Protocolo: Protocolo IP10",
+                                 " - hh:nn:ss:zzz TX -> [ENQ]",
+                                 " - hh:nn:ss:zzz RX <- " + test::NoLog(ip10),
+                                 "              UltimoPesoLido: -9 - Resposta: " + test::NoLog(ip10) + " - Protocolo: Protocolo IP10",
                              }));
   ASSERT_EQ(eventos.size(), 2u);
   EXPECT_EQ(eventos[1], std::make_pair(kPesoErroLeitura, ip10));
@@ -235,9 +235,10 @@ TEST_F(LucasTecNoPty, QuatroLinhasAsTresUltimasDecidem) {
     pedidos += kENQ;
     EXPECT_EQ(escala.Received(), pedidos);
     const std::string ultima = LinhaLucasTec("0.000", "0.000", c.brutos.back());
-    std::vector<std::string> esperadas{" - hh:nn:ss:zzz TX -> " + kENQ};
-    for (const auto& b : c.brutos) esperadas.push_back(" - hh:nn:ss:zzz RX <- " + LinhaLucasTec("0.000", "0.000", b));
-    esperadas.push_back("              UltimoPesoLido: " + FormataReal(c.peso, ',') + " , Resposta: " + ultima);
+    std::vector<std::string> esperadas{" - hh:nn:ss:zzz TX -> [ENQ]"};
+    for (const auto& b : c.brutos)
+      esperadas.push_back(" - hh:nn:ss:zzz RX <- " + test::NoLog(LinhaLucasTec("0.000", "0.000", b)));
+    esperadas.push_back("              UltimoPesoLido: " + FormataReal(c.peso, ',') + " , Resposta: " + test::NoLog(ultima));
     EXPECT_EQ(log.SemBanner(), esperadas);
     EXPECT_EQ(eventos.back(), std::make_pair(c.peso, ultima));
   }
@@ -378,8 +379,8 @@ TEST(LeituraMarte, ENQEDepoisD05PesoPelasPosicoes) {
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 1.25);
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 1.25);
   // Only ENQ is logged.
-  const std::vector<std::string> umaLeitura{" - hh:nn:ss:zzz TX -> " + kENQ, " - hh:nn:ss:zzz RX <- " + resposta,
-                                            "              UltimoPesoLido: 1,25 - Resposta: " + resposta};
+  const std::vector<std::string> umaLeitura{" - hh:nn:ss:zzz TX -> [ENQ]", " - hh:nn:ss:zzz RX <- " + test::NoLog(resposta),
+                                            "              UltimoPesoLido: 1,25 - Resposta: " + test::NoLog(resposta)};
   std::vector<std::string> duas = umaLeitura;
   duas.insert(duas.end(), umaLeitura.begin(), umaLeitura.end());
   EXPECT_EQ(log.SemBanner(), duas);

@@ -244,11 +244,11 @@ TEST_F(Escuta, LibratekOuveAteOPesoEstavel) {
   EXPECT_EQ(lidos, 3u);
   EXPECT_EQ(escala.Received(), "");  // never asks
   EXPECT_TRUE(test::ContemEmOrdem(log, {
-                                           "- hh:nn:ss:zzz RX <- " + instavel,
+                                           "- hh:nn:ss:zzz RX <- " + test::NoLog(instavel),
                                            "              UltimoPesoLido: -1 , Resposta: +0001,234",
-                                           "- hh:nn:ss:zzz RX <- " + instavel,
+                                           "- hh:nn:ss:zzz RX <- " + test::NoLog(instavel),
                                            "              UltimoPesoLido: -1 , Resposta: +0001,234",
-                                           "- hh:nn:ss:zzz RX <- " + estavel,
+                                           "- hh:nn:ss:zzz RX <- " + test::NoLog(estavel),
                                            "              UltimoPesoLido: 2,5 , Resposta: +0002,500",
                                        }));
   EXPECT_EQ(Linhas(" - hh:nn:ss:zzz TX"), 0u);
@@ -320,10 +320,10 @@ TEST_F(Escuta, LiderOuveEnquantoInstavel) {
   EXPECT_EQ(lidos, 3u);
   EXPECT_EQ(escala.Received(), "");
   EXPECT_TRUE(test::ContemEmOrdem(log, {
-                                           " - hh:nn:ss:zzz RX <- " + instavel,
-                                           "              UltimoPesoLido: -1 , Resposta: " + instavel,
-                                           " - hh:nn:ss:zzz RX <- " + estavel,
-                                           "              UltimoPesoLido: 1,5 , Resposta: " + estavel,
+                                           " - hh:nn:ss:zzz RX <- " + test::NoLog(instavel),
+                                           "              UltimoPesoLido: -1 , Resposta: " + test::NoLog(instavel),
+                                           " - hh:nn:ss:zzz RX <- " + test::NoLog(estavel),
+                                           "              UltimoPesoLido: 1,5 , Resposta: " + test::NoLog(estavel),
                                        }));
   EXPECT_EQ(Linhas(" - hh:nn:ss:zzz TX"), 0u);
 }

@@ -270,8 +270,8 @@ TEST(LeituraDeLinhaDeTexto, PedidoECicloDeCadaModelo) {
     for (size_t i = 0; i < c.pedidos; ++i) esperado += c.pedido;
     EXPECT_EQ(escala.Received(), esperado);
     EXPECT_EQ(eventos, std::vector<double>{c.peso});
-    EXPECT_TRUE(test::ContemEmOrdem(log, {" - hh:nn:ss:zzz TX -> " + c.pedido,
-                                          " - hh:nn:ss:zzz RX <- " + c.respostas.front()}));
+    EXPECT_TRUE(test::ContemEmOrdem(log, {" - hh:nn:ss:zzz TX -> " + test::NoLog(c.pedido),
+                                          " - hh:nn:ss:zzz RX <- " + test::NoLog(c.respostas.front())}));
   }
 }
 

@@ -280,8 +280,8 @@ TEST_F(ToledoFamiliaNoPty, UmPedidoUmaLeitura) {
     EXPECT_EQ(escala.Received(), enviado);  // one ENQ, nothing else
     const auto linhas = LogDaLeitura();
     ASSERT_EQ(linhas.size(), 3u);
-    EXPECT_EQ(linhas[0], " - hh:nn:ss:zzz TX -> " + kENQ);
-    EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- " + c.resposta);
+    EXPECT_EQ(linhas[0], " - hh:nn:ss:zzz TX -> [ENQ]");
+    EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- " + test::NoLog(c.resposta));
     EXPECT_EQ(linhas[2].rfind("              UltimoPesoLido: " + FormataReal(c.peso, ',') + " - Resposta: ", 0), 0u)
         << linhas[2];
   }
@@ -307,8 +307,8 @@ TEST_F(ToledoFamiliaNoPty, Toledo2090NResumoMostraOQuadro) {
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 1.234);
   const auto linhas = LogDaLeitura();
   ASSERT_EQ(linhas.size(), 3u);
-  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- zz" + quadro + "\r\n");
-  EXPECT_EQ(linhas[2], "              UltimoPesoLido: 1,234 - Resposta: " + quadro.substr(0, quadro.size() - 1));
+  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- zz" + test::NoLog(quadro) + "[CR][LF]");
+  EXPECT_EQ(linhas[2], "              UltimoPesoLido: 1,234 - Resposta: " + test::NoLog(quadro.substr(0, quadro.size() - 1)));
 }
 
 std::string LeituraContinua(const std::string& peso) { return "P`" + CompletaEsquerda(peso, 6, ' '); }
@@ -340,7 +340,7 @@ TEST_F(ToledoFamiliaNoPty, CincoLeiturasAsTresUltimasDecidem) {
       EXPECT_DOUBLE_EQ(bal->LePeso(2000), c.peso);
       EXPECT_EQ(bal->UltimaResposta(), c.leituras[4]);
 
-      std::vector<std::string> esperadas = {" - hh:nn:ss:zzz TX -> " + kENQ};
+      std::vector<std::string> esperadas = {" - hh:nn:ss:zzz TX -> [ENQ]"};
       for (const auto& l : c.leituras) esperadas.push_back(" - hh:nn:ss:zzz RX <- " + l);
       esperadas.push_back("              UltimoPesoLido: " + FormataReal(c.peso, ',') + " - Resposta: " + c.leituras[4]);
       EXPECT_EQ(LogDaLeitura(), esperadas);
@@ -354,7 +354,7 @@ TEST_F(ToledoFamiliaNoPty, SilencioNoMeioDasLeiturasEErro) {
   EXPECT_DOUBLE_EQ(bal->LePeso(300), kPesoErroLeitura);
   EXPECT_EQ(bal->UltimaResposta(), LeituraContinua("2.0"));  // the third never ended
   const std::vector<std::string> esperadas = {
-      " - hh:nn:ss:zzz TX -> " + kENQ,
+      " - hh:nn:ss:zzz TX -> [ENQ]",
       " - hh:nn:ss:zzz RX <- " + LeituraContinua("1.0"),
       " - hh:nn:ss:zzz RX <- " + LeituraContinua("2.0"),
       "              UltimoPesoLido: -9 - Resposta: " + LeituraContinua("2.0"),

@@ -188,7 +188,7 @@ TEST_F(ToledoNoPty, PrecoComACKOuNAK) {
     enviado += quadro;
     EXPECT_EQ(escala.Received(), enviado);
   }
-  EXPECT_EQ(log.back(), " - hh:nn:ss:zzz TX -> " + quadro);
+  EXPECT_EQ(log.back(), " - hh:nn:ss:zzz TX -> " + test::NoLog(quadro));
   EXPECT_TRUE(bal->Ativo());
 }
 
@@ -225,7 +225,7 @@ TEST_F(ToledoNoPty, LeituraComProtocoloNoResumo) {
   std::vector<double> eventos;
   bal->SetOnLePeso([&](double peso, const ByteString&) { eventos.push_back(peso); });
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 1.234);
-  EXPECT_EQ(log.back(), "              UltimoPesoLido: 1,234 - Resposta: \x02" "001234\x03 - Protocolo: Protocolo B");
+  EXPECT_EQ(log.back(), "              UltimoPesoLido: 1,234 - Resposta: [STX]001234[ETX] - Protocolo: Protocolo B");
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 0);  // C without a CR: the label stays
   EXPECT_EQ(log.back(), "              UltimoPesoLido: 0 - Resposta: \xE7sem quadro - Protocolo: Protocolo B");
   EXPECT_EQ(eventos, (std::vector<double>{1.234, 0}));

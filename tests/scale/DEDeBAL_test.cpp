@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "balanca_teste.h"
 #include "scale/DEDeBALDrivers.h"
 #include "scale/DEDeBALSelfCheckout.h"
+#include "support/child_process_posix.h"
 #include "support/pty_scale.h"
 #include "util/decimal.h"
+#include "util/text.h"
 #include "util/weight.h"
 
 namespace balvira {
@@ -120,6 +124,33 @@ TEST(Ativacao, ErroDaPortaDeixaInativo) {
   EXPECT_TRUE(bal->MonitorarBalanca());
 }
 
+// A mistyped port must not empty the file it names, nor print on a parallel port or a queue.
+TEST(Ativacao, PortaQueNaoEhDeBalancaRecusadaSemTocarNela) {
+  const test::ScratchDir pasta("balvira-porta-");
+  const std::string notas = pasta.Write("notas", "conteudo");
+  const std::string maiusculas = pasta.Write("NOTAS.TXT", "conteudo");
+  for (const std::string& porta : {notas, maiusculas, std::string("LPT1"), std::string("/dev/lp0"), std::string("*")}) {
+    SCOPED_TRACE(porta);
+    BalancaDeTeste bal;
+    bal->SetPorta(porta);
+    try {
+      bal->Ativar();
+      ADD_FAILURE() << "activated";
+    } catch (const EDEDeException& e) {
+      EXPECT_EQ(std::string(e.what()), TextoNativo("A porta " + bal->Porta() + " não é uma porta de balança"));
+    }
+    EXPECT_FALSE(bal->Ativo());
+    EXPECT_FALSE(bal->Device().Ativo());
+    EXPECT_THROW(bal->LePeso(500), EDEDeException);
+  }
+  for (const std::string& arquivo : {notas, maiusculas}) {
+    std::ifstream in(arquivo);
+    std::string conteudo;
+    std::getline(in, conteudo);
+    EXPECT_EQ(conteudo, "conteudo") << arquivo;
+  }
+}
+
 TEST(Ativacao, DestruirFechaAPorta) {
   PtyScale escala;
   auto primeiro = std::make_unique<BalancaDeTeste>();
@@ -199,6 +230,17 @@ TEST_F(FilizolaNoPty, LePesoInativoAtivaLeEDesativa) {
   EXPECT_FALSE(bal.Timer().Enabled());
   ASSERT_EQ(eventos.size(), 1u);
   EXPECT_EQ(eventos[0].second, kQuadroFilizola);
+}
+
+// A read error keeps its reason for the operator: none for a silent scale (its time-out),
+// the interpretation's message for an answer that is no weight; a good read forgets it.
+TEST_F(FilizolaNoPty, ErroDeLeituraGuardaOMotivo) {
+  bal->Ativar();
+  EXPECT_DOUBLE_EQ(bal->LePeso(300), kPesoErroLeitura);
+  EXPECT_EQ(bal->UltimoErroDeLeitura(), "");
+  escala.Answer(kENQ, kQuadroFilizola);
+  EXPECT_DOUBLE_EQ(bal->LePeso(2000), 0.125);
+  EXPECT_EQ(bal->UltimoErroDeLeitura(), "");
 }
 
 TEST_F(FilizolaNoPty, LePesoAtivoMonitoradoSemTickDuranteALeitura) {

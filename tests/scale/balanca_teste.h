@@ -21,6 +21,7 @@
 #include "device/DEDeDevice.h"
 #include "scale/DEDeBAL.h"
 #include "support/manual_timer.h"
+#include "util/logfile.h"
 
 namespace balvira::test {
 
@@ -94,6 +95,9 @@ inline std::string SemHoras(const std::string& texto) {
   static const std::regex data(R"(\d\d/\d\d/\d\d hh:)");
   return std::regex_replace(std::regex_replace(texto, hora, "hh:nn:ss:zzz"), data, "dd/mm/yy hh:");
 }
+
+// Bytes as a driver log line shows them: those below 0x20 by name ("[STX]", "[CR]"...).
+inline std::string NoLog(const std::string& bytes) { return TraduzControles(bytes); }
 
 // The entries of a driver log file: each begins "-- dd/mm hh:nn:ss:zzz - " at the start of a
 // line and runs to the CR LF before the next one (the activation banner holds line breaks of

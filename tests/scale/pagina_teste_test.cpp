@@ -37,15 +37,16 @@ TEST(PrecoKgDoTexto, ConverteOuRecusaAntesDeEnviar) {
   DefineSeparadores(',');
   EXPECT_EQ(PrecoKgDoTexto("9,99"), 99900);
   EXPECT_EQ(PrecoKgDoTexto("1.234,5"), 12345000);
-  EXPECT_EQ(PrecoKgDoTexto(""), 0);
-  EXPECT_EQ(PrecoKgDoTexto("abc"), 0);
+  EXPECT_EQ(PrecoKgDoTexto("0"), 0);
   // Ties (exact in binary here) go to the even neighbour.
   EXPECT_EQ(PrecoKgDoTexto("0,00005"), 0);
   EXPECT_EQ(PrecoKgDoTexto("0,00025"), 2);
   EXPECT_EQ(PrecoKgDoTexto("0,00035"), 4);
   EXPECT_EQ(PrecoKgDoTexto("2,50005"), 25000);
   EXPECT_EQ(PrecoKgDoTexto("9999,99"), 99999900);
-  for (const char* recusado : {"10000", "12.345,67", "-1", "1e300"}) {
+  const std::string digitos400(400, '9');
+  for (const std::string recusado : {"10000", "12.345,67", "-1", "1e300", "", " ", "abc", "nan", "1e309", "inf",
+                                     digitos400.c_str()}) {
     try {
       PrecoKgDoTexto(recusado);
       ADD_FAILURE() << recusado << " was accepted";
@@ -54,6 +55,12 @@ TEST(PrecoKgDoTexto, ConverteOuRecusaAntesDeEnviar) {
                                            ". Informe um valor entre 0 e 9999,99.");
     }
   }
+}
+
+TEST(MensagemDoErroDeLeitura, MotivoSilencioOuRespostaNaoReconhecida) {
+  EXPECT_EQ(MensagemDoErroDeLeitura("Porta fechada", "x"), "Erro de leitura: Porta fechada");
+  EXPECT_EQ(MensagemDoErroDeLeitura("", ""), "Erro de leitura: nenhuma resposta dentro do tempo de espera");
+  EXPECT_EQ(MensagemDoErroDeLeitura("", "\x02??\x03"), "Erro de leitura: resposta não reconhecida pelo modelo");
 }
 
 TEST(TimeOutDoCampo, DoisSegundosQuandoNaoServe) {

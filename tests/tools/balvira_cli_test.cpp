@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,9 +45,10 @@ TEST(CliSemBalanca, ModelosUmPorLinha) {
   const ResultadoCli r = ExecutaCli({"models"});
   ASSERT_EQ(r.Status, 0) << r.Erros;
   const auto linhas = Linhas(r.Saida);
-  ASSERT_EQ(linhas.size(), 37u);
-  EXPECT_EQ(linhas.front(), "0\tbalNenhum\tGenerica");
-  EXPECT_EQ(linhas[30], "30\tbalWeightechWT27R_ETH\tWeightechWT27R_ETH");
+  ASSERT_EQ(linhas.size(), 38u);
+  EXPECT_EQ(linhas.front(), "número\tmembro\tmodelo (o nome do driver)");
+  EXPECT_EQ(linhas[1], "0\tbalNenhum\tGenerica");
+  EXPECT_EQ(linhas[31], "30\tbalWeightechWT27R_ETH\tWeightechWT27R_ETH");
   EXPECT_EQ(linhas.back(), "36\tbalSiciliano\tSiciliano");
 }
 
@@ -122,7 +124,13 @@ TEST(CliSemBalanca, ErrosDeUso) {
       {{"interpret", "--model", "1", "--hex", "0"}, "número ímpar de dígitos"},
       {{"interpret", "--model", "1", "--hex", "zz"}, "valor inválido para --hex: zz"},
       {{"interpret", "--model", "37", "--hex", "00"}, "modelo desconhecido: 37"},
-      {{"read", "--model", "Filizola"}, "modelo desconhecido: Filizola"},
+      {{"read", "--model", "Filizola 2"}, "modelo desconhecido: Filizola 2"},
+      {{"read", "--model", "urano"}, "o nome de modelo urano é de mais de um membro: balUrano, balUranoPOP"},
+      {{"read", "--port", "bare"}, "porta desconhecida: bare (use COMn, /dev/..., TCP:host:porta"},
+      {{"read", "--log", "/dev/null"}, "\"/dev/null\": não é um arquivo comum"},
+      {{"price", "--price", "1", "--device-log", "/tmp"}, "\"/tmp\": não é um arquivo comum"},
+      {{"--version", "read"}, "a opção --version não vale para o comando read"},
+      {{"read", "--", "--port"}, "argumento inesperado: --port"},
       {{"read", "--baud", "fast"}, "valor inválido para --baud: fast"},
       {{"read", "--parity", "odd-ish"}, "valor inválido para --parity: odd-ish"},
       {{"read", "--stop", "3"}, "valor inválido para --stop: 3"},
@@ -137,24 +145,75 @@ TEST(CliSemBalanca, ErrosDeUso) {
     const ResultadoCli r = ExecutaCli(c.args);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Saida, "");
+    EXPECT_EQ(r.Erros.rfind("balvira-cli: ", 0), 0u) << r.Erros;
     EXPECT_NE(r.Erros.find(c.mensagem), std::string::npos) << r.Erros;
   }
 }
 
-TEST(CliSemBalanca, AjudaMostraOUso) {
-  const ResultadoCli r = ExecutaCli({"read", "--help"});
-  EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Saida.rfind("Uso: balvira-cli <comando> [opções]", 0), 0u) << r.Saida;
+// Only a wrong command line points to the help; a value the program cannot use says so alone.
+TEST(CliSemBalanca, DicaDaAjudaSoParaErroDeSintaxe) {
+  const std::string dica = "Use \"balvira-cli --help\"";
+  EXPECT_NE(ExecutaCli({"read", "--bogus"}).Erros.find(dica), std::string::npos);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"read", "--model", "nenhum-modelo"}, {"read", "--port", "bare"},
+        {"interpret", "--model", "99", "--hex", "00"}}) {
+    const ResultadoCli r = ExecutaCli(args);
+    EXPECT_EQ(r.Status, 2) << args[2];
+    EXPECT_EQ(r.Erros.find(dica), std::string::npos) << r.Erros;
+  }
+}
+
+// A link that loops is a configuration the program cannot read, not a device failure.
+TEST(CliSemBalanca, ConfigEmLacoEhErroDeConfiguracao) {
+  const ScratchDir pasta("balvira-cli-laco-");
+  const std::string laco = pasta.Path() + "/config.ini";
+  ASSERT_EQ(symlink(laco.c_str(), laco.c_str()), 0);
+  const ResultadoCli r = ExecutaCli({"read", "--config", laco, "--port", "/dev/null"});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Erros.rfind("balvira-cli: arquivo de configuração inacessível: " + laco, 0), 0u) << r.Erros;
+}
+
+TEST(CliSemBalanca, AjudaDoProgramaEDeCadaComandoEVersao) {
+  for (const char* ajuda : {"--help", "-h"}) {
+    const ResultadoCli r = ExecutaCli({ajuda});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Saida.rfind("Uso: balvira-cli <comando> [opções]", 0), 0u) << r.Saida;
+    for (const char* comando : {"models", "ports", "read", "price", "command", "interpret"})
+      EXPECT_NE(r.Saida.find(std::string("\n  ") + comando + " "), std::string::npos) << comando;
+  }
+  // A command's help lists the options it takes and none it refuses.
+  const ResultadoCli ler = ExecutaCli({"read", "-h"});
+  EXPECT_EQ(ler.Status, 0);
+  EXPECT_EQ(ler.Saida.rfind("Uso: balvira-cli read ", 0), 0u) << ler.Saida;
+  for (const char* opcao : {"--monitor", "--count", "--port", "--timeout", "--config", "--json"})
+    EXPECT_NE(ler.Saida.find(opcao), std::string::npos) << opcao;
+  for (const char* opcao : {"--hex", "--price", "--version"}) EXPECT_EQ(ler.Saida.find(opcao), std::string::npos) << opcao;
+  EXPECT_NE(ExecutaCli({"price", "--help"}).Saida.find("--price TEXTO"), std::string::npos);
+
+  const ResultadoCli versao = ExecutaCli({"--version"});
+  EXPECT_EQ(versao.Status, 0);
+  EXPECT_EQ(versao.Saida.rfind("balvira-cli ", 0), 0u);
+  EXPECT_NE(versao.Saida.find_first_of("0123456789"), std::string::npos) << versao.Saida;
+}
+
+TEST(CliSemBalanca, ModeloPorMembroEmQualquerCaixaPorNomeOuNumero) {
+  for (const std::string modelo : {"balfilizola", "BALFILIZOLA", "Filizola", "filizola", "1"}) {
+    const ResultadoCli r = ExecutaCli({"interpret", "--model", modelo, "--hex", "02303031323503"});
+    EXPECT_EQ(r.Status, 0) << modelo << r.Erros;
+    EXPECT_EQ(r.Saida, "Peso: 0.125 | Leitura OK ! | Resposta: #2 0 0 1 2 5 #3\n") << modelo;
+  }
+  const ResultadoCli toledo = ExecutaCli({"interpret", "--json", "--model", "toledo 2090", "--hex", "00"});
+  EXPECT_EQ(nlohmann::json::parse(toledo.Saida)["model"], "balToledo2090") << toledo.Erros;
 }
 
 TEST(CliSemBalanca, PortaQueNaoAbreEOErroDoDispositivo) {
   const ResultadoCli semArquivo = ExecutaCli({"read", "--model", "1", "--port", "/dev/balvira-sem-porta"});
   EXPECT_EQ(semArquivo.Status, 3);
-  EXPECT_EQ(semArquivo.Erros, "Porta /dev/balvira-sem-porta não encontrada\n");
+  EXPECT_EQ(semArquivo.Erros, "balvira-cli: Porta /dev/balvira-sem-porta não encontrada\n");
   EXPECT_EQ(semArquivo.Saida, "");
   const ResultadoCli semPorta = ExecutaCli({"read", "--model", "1", "--port", ""});
   EXPECT_EQ(semPorta.Status, 3);
-  EXPECT_EQ(semPorta.Erros, "Porta não definida\n");
+  EXPECT_EQ(semPorta.Erros, "balvira-cli: Porta não definida\n");
 }
 
 class CliComBalanca : public ::testing::Test {
@@ -204,7 +263,7 @@ TEST_F(CliComBalanca, LeituraComoLerPeso) {
       {"\x02IIIII\x03", "Peso: -1,000 | Peso Instavel ! Tente Nova Leitura | Resposta: #2 I I I I I #3", "unstable",
        -1, 1},
       {"\x02SSSSS\x03", "Peso: -10,000 | Sobrepeso ! | Resposta: #2 S S S S S #3", "overload", -10, 1},
-      {"", "Peso: -9,000", "read_error", -9, 1},
+      {"", "Peso: -9,000 | Erro de leitura: nenhuma resposta dentro do tempo de espera", "read_error", -9, 1},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.status);
@@ -243,14 +302,17 @@ TEST_F(CliComBalanca, PrecoAceitoOuRecusadoPelaBalanca) {
 }
 
 TEST_F(CliComBalanca, PrecoRecusadoOuModeloSemPrecoSaemComDois) {
-  const ResultadoCli recusado = ExecutaCli(Com({"price", "--model", "balToledo", "--price", "10000"}));
-  EXPECT_EQ(recusado.Status, 2);
-  EXPECT_NE(recusado.Erros.find("Preço/Kg inválido: 10000. Informe um valor entre 0 e 9999,99."), std::string::npos)
-      << recusado.Erros;
+  for (const std::string preco : {"10000", "abc", "", " ", "nan", "1e309"}) {
+    const ResultadoCli recusado = ExecutaCli(Com({"price", "--model", "balToledo", "--price", preco}));
+    EXPECT_EQ(recusado.Status, 2) << preco;
+    EXPECT_NE(recusado.Erros.find("Preço/Kg inválido: " + preco + ". Informe um valor entre 0 e 9999,99."),
+              std::string::npos)
+        << recusado.Erros;
+  }
 
   const ResultadoCli semPreco = ExecutaCli(Com({"price", "--model", "balFilizola", "--price", "9,99"}));
   EXPECT_EQ(semPreco.Status, 2);
-  EXPECT_EQ(semPreco.Erros, "Modelo Filizola não possui essa funcionalidade\n");
+  EXPECT_EQ(semPreco.Erros, "balvira-cli: Modelo Filizola não possui essa funcionalidade\n");
   EXPECT_EQ(semPreco.Saida, "");
 
   const ResultadoCli semComando = ExecutaCli(Com({"command", "zerar", "--model", "balFilizola"}));
@@ -279,7 +341,7 @@ TEST_F(CliComBalanca, ComandoDeSelfCheckout) {
     const ResultadoCli r = ExecutaCli(
         Com({"command", c.comando, "--model", "balToledo", "--log", logDriver, "--device-log", logDevice}));
     EXPECT_EQ(r.Status, 0) << r.Erros;
-    EXPECT_EQ(r.Saida, "");
+    EXPECT_EQ(r.Saida, "Comando " + c.comando + " enviado\n");
     EXPECT_NE(LeArquivo(logDriver).find(c.textoDoDriver + "\r\n"), std::string::npos) << LeArquivo(logDriver);
     EXPECT_NE(LeArquivo(logDevice).find("EnviaString(" + c.byte + ")"), std::string::npos) << LeArquivo(logDevice);
   }

@@ -1,7 +1,9 @@
 #include "util/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "support/child_process_posix.h"
 #include "util/atomic_file.h"
 #include "util/codepage.h"
 #include "util/errors.h"
@@ -318,6 +321,78 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoe
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_NE(st.st_ino, inodeAntigo) << "replaced by rename, not rewritten in place";
   EXPECT_EQ(LeArquivo(caminho), "dois");
+  EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"config.ini"});
+}
+
+TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
+  const struct {
+    mode_t umask;
+    mode_t modo;
+  } casos[] = {{0, 0660}, {022, 0640}, {077, 0600}};
+  for (const auto& caso : casos) {
+    const std::string caminho = pasta.Caminho("novo" + std::to_string(caso.umask) + ".ini");
+    const mode_t antiga = umask(caso.umask);
+    GravaArquivoAtomico(caminho, "token=segredo");
+    umask(antiga);
+    struct stat st {};
+    ASSERT_EQ(stat(caminho.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, caso.modo) << "umask " << caso.umask;
+  }
+}
+
+// Temporary files are named after their target; only those of this target that no save holds
+// any more are removals, never a neighbour's or one a running save is writing.
+TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
+  const std::string caminho = pasta.Caminho("config.ini");
+  EscreveArquivo(pasta.Caminho(".config.ini.tmp1a2b3c"), "token=antigo");
+  EscreveArquivo(pasta.Caminho(".config.ini.tmpcafe"), "em uso");
+  EscreveArquivo(pasta.Caminho(".config.ini.tmpnotas"), "outro nome");
+  EscreveArquivo(pasta.Caminho(".outro.ini.tmp12"), "outro alvo");
+  const int emUso = open(pasta.Caminho(".config.ini.tmpcafe").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(emUso, 0);
+  ASSERT_EQ(flock(emUso, LOCK_EX), 0);
+
+  GravaArquivoAtomico(caminho, "token=novo");
+  close(emUso);
+  EXPECT_EQ(pasta.Conteudo(), (std::set<std::string>{"config.ini", ".config.ini.tmpcafe", ".config.ini.tmpnotas",
+                                                     ".outro.ini.tmp12"}));
+  EXPECT_EQ(LeArquivo(caminho), "token=novo");
+}
+
+// A save killed at any moment: the temporary file another user could see never grants world
+// access, and the next save clears what the killed one left.
+TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
+  const std::string caminho = pasta.Caminho("config.ini");
+  const mode_t antiga = umask(0);
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    const std::string conteudo(256 * 1024, 't');
+    for (;;) GravaArquivoAtomico(caminho, conteudo);
+  }
+  umask(antiga);
+  std::set<mode_t> modosVistos;
+  int temporariosVistos = 0;
+  const bool viuBastante = test::WaitUntil(
+      [&] {
+        for (const auto& e : fs::directory_iterator(pasta.Caminho(""))) {
+          struct stat st {};
+          const std::string nome = e.path().filename().string();
+          if (nome.rfind(".config.ini.tmp", 0) != 0 || lstat(e.path().c_str(), &st) != 0) continue;
+          modosVistos.insert(st.st_mode & 07777);
+          ++temporariosVistos;
+        }
+        return temporariosVistos >= 20;
+      },
+      60000);
+  kill(filho, SIGKILL);
+  int estado = 0;
+  ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(viuBastante) << "the saving child never showed its temporary file";
+  // Owner only while written, then the final mode (0660 under this umask) just before the rename.
+  for (const mode_t modo : modosVistos) EXPECT_TRUE(modo == 0600 || modo == 0660) << std::oct << modo;
+
+  GravaArquivoAtomico(caminho, "token=final");
   EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"config.ini"});
 }
 

@@ -1,7 +1,10 @@
 #include "util/logfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -54,6 +57,19 @@ TEST(TraduzNaoImprimiveis, TraduzirDeNovoNaoMudaNada) {
   const std::string uma = TraduzNaoImprimiveis(todos);
   for (char c : uma) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << static_cast<int>(c);
   EXPECT_EQ(TraduzNaoImprimiveis(uma), uma);
+}
+
+TEST(TraduzControles, SoOsBytesAbaixoDeEspaco) {
+  const struct {
+    std::string bytes;
+    const char* texto;
+  } casos[] = {
+      {"\x02" "1\r\n-- falsa", "[STX]1[CR][LF]-- falsa"},
+      {"\xE7\x7F\x80 ok", "\xE7\x7F\x80 ok"},
+      {"\x1F\x20", "[31] "},
+      {std::string(1, '\0'), "[NUL]"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(TraduzControles(c.bytes), c.texto) << c.texto;
 }
 
 TEST(FormataDataHora, PadroesDosLogs) {
@@ -208,6 +224,54 @@ TEST_F(GravaArquivoTest, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
   }
   AnexaLinhaLog(Caminho("uso"), "depois", false);
   EXPECT_EQ(Conteudo(Caminho("uso")), "do outro\r\ndepois\r\n");
+}
+
+// A log path that is a FIFO (with or without a reader), a device or a directory: refused with
+// a message, never blocked on, never written into. Run in a child that an alarm ends, so that
+// a write that blocks fails the test instead of hanging it.
+TEST_F(GravaArquivoTest, SoArquivoComumSemBloquear) {
+  const std::string fifo = Caminho("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string existente = Caminho("existente.log");
+  Cria(existente, "");
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    ::alarm(20);
+    int falhas = 0;
+    auto recusa = [&](const std::string& caminho) {
+      try {
+        GravaArquivo(caminho, "linha", true, true, false);
+        ++falhas;
+      } catch (const EDEDeException& e) {
+        if (std::string(e.what()).find("não é um arquivo comum") == std::string::npos) ++falhas;
+      }
+      try {
+        ConfereArquivoDeLog(caminho);
+        ++falhas;
+      } catch (const EDEDeException&) {
+      }
+      AnexaLinhaLog(caminho, "linha", false);
+    };
+    recusa(fifo);  // no reader
+    const int leitor = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    recusa(fifo);  // a reader that never reads
+    char c;
+    if (::read(leitor, &c, 1) > 0) ++falhas;  // nothing went into it
+    recusa("/dev/null");
+    recusa(pasta_.string());
+    try {
+      ConfereArquivoDeLog(existente);
+      ConfereArquivoDeLog(Caminho("ainda-nao-existe.log"));
+    } catch (const EDEDeException&) {
+      ++falhas;
+    }
+    ::_exit(falhas);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFEXITED(estado)) << "blocked: ended by signal " << WTERMSIG(estado);
+  EXPECT_EQ(WEXITSTATUS(estado), 0);
 }
 
 using AnexaLinhaLogTest = PastaTemporaria;

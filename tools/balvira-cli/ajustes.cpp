@@ -2,12 +2,16 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "erros_cli.h"
 #include "scale/pagina_teste.h"
 #include "util/config_ini.h"
 #include "util/decimal.h"
+#include "util/errors.h"
 #include "util/files.h"
+#include "util/logfile.h"
+#include "util/text.h"
 
 namespace balvira::cli {
 namespace {
@@ -41,6 +45,16 @@ int32_t PosicaoDaLista(int32_t posicao, int32_t quantidade, const char* legenda)
   return posicao;
 }
 
+// A log must be a file: a FIFO or a device would block the read or swallow its lines.
+std::string LogUtilizavel(const std::string& arquivo) {
+  try {
+    ConfereArquivoDeLog(arquivo);
+  } catch (const EDEDeException& e) {
+    throw ErroDeUso(e.what());
+  }
+  return arquivo;
+}
+
 AjustesBalanca AjustesDoConfig(const std::string& arquivo) {
   AjustesBalanca r;
   if (arquivo.empty()) return r;
@@ -61,21 +75,40 @@ AjustesBalanca AjustesDoConfig(const std::string& arquivo) {
 }  // namespace
 
 TDEDeBALModelo ModeloDoTexto(std::string_view texto) {
-  if (const auto porNome = ModeloPorNome(texto)) return *porNome;
+  const std::string procurado = Minusculas(texto);
+  for (const auto& m : Modelos())
+    if (Minusculas(m.Nome) == procurado) return m.Modelo;
   if (const auto numero = LeInteiro(texto))
     if (const auto porNumero = ModeloPorNumero(*numero)) return *porNumero;
-  throw ErroDeUso("modelo desconhecido: " + std::string(texto) + " (veja balvira-cli models)");
+  std::vector<const InfoModelo*> peloModelo;
+  for (const auto& m : Modelos())
+    if (Minusculas(m.ModeloStr) == procurado) peloModelo.push_back(&m);
+  if (peloModelo.size() == 1) return peloModelo.front()->Modelo;
+  if (peloModelo.empty())
+    throw ErroDeUso("modelo desconhecido: " + std::string(texto) + " (veja balvira-cli models)");
+  std::string membros;
+  for (const auto* m : peloModelo) membros += (membros.empty() ? "" : ", ") + std::string(m->Nome);
+  throw ErroDeUso("o nome de modelo " + std::string(texto) + " é de mais de um membro: " + membros);
 }
 
+// A configuration that cannot be read (a link that loops, a directory without access) is a
+// configuration error like a missing one, never a device error.
 std::string ArquivoDeConfig(const Argumentos& a) {
+  std::error_code erro;
   if (const auto dado = a.Valor("config")) {
-    if (!std::filesystem::is_regular_file(*dado)) throw ErroDeUso("arquivo de configuração não encontrado: " + *dado);
+    const bool existe = std::filesystem::is_regular_file(*dado, erro);
+    if (erro && erro != std::errc::no_such_file_or_directory)
+      throw ErroDeUso("arquivo de configuração inacessível: " + *dado + " (" + erro.message() + ")");
+    if (!existe) throw ErroDeUso("arquivo de configuração não encontrado: " + *dado);
     return *dado;
   }
   const std::string pasta = PastaDoPrograma();
   if (pasta.empty()) return {};
   const std::string aoLado = pasta + "config.ini";
-  return std::filesystem::is_regular_file(aoLado) ? aoLado : std::string();
+  const bool existe = std::filesystem::is_regular_file(aoLado, erro);
+  if (erro && erro != std::errc::no_such_file_or_directory)
+    throw ErroDeUso("arquivo de configuração inacessível: " + aoLado + " (" + erro.message() + ")");
+  return existe ? aoLado : std::string();
 }
 
 AjustesBalanca ResolveAjustes(const Argumentos& a) {
@@ -90,8 +123,8 @@ AjustesBalanca ResolveAjustes(const Argumentos& a) {
     r.HandShake = static_cast<TDEDeHandShake>(ValorDoNome(kHandShakes, "handshake", *v));
   // The field's rule of the test page: not a number, 0 or less is 2000 ms.
   if (const auto v = a.Valor("timeout")) r.TimeOut = TimeOutDoCampo(*v);
-  if (const auto v = a.Valor("log")) r.ArqLOG = *v;
-  if (const auto v = a.Valor("device-log")) r.ArqLOGDevice = *v;
+  if (const auto v = a.Valor("log")) r.ArqLOG = LogUtilizavel(*v);
+  if (const auto v = a.Valor("device-log")) r.ArqLOGDevice = LogUtilizavel(*v);
   return r;
 }
 

@@ -32,7 +32,8 @@ std::string ArquivoDeConfig(const Argumentos& a);
 // Raises ErroDeUso for a value that is not one, naming the option or the config key.
 AjustesBalanca ResolveAjustes(const Argumentos& a);
 
-// A model by member name ("balFilizola") or number ("1"); ErroDeUso otherwise.
+// A model by member name in any letter case ("balfilizola"), number ("1") or model name
+// ("Filizola", "toledo 2090") when only one member has it; ErroDeUso otherwise.
 TDEDeBALModelo ModeloDoTexto(std::string_view texto);
 
 // The decimal separator of --decimal-separator, else the one of the locale.

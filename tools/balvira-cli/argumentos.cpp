@@ -21,29 +21,50 @@ struct Opcao {
   std::string_view Nome;
   bool ComValor;
   std::string_view Comandos;  // blank-separated
+  std::string_view Uso;       // the option and its value as the help shows them
+  std::string_view Ajuda;
 };
 
 constexpr Opcao kOpcoes[] = {
-    {"help", false, "*"},
-    {"json", false, "read interpret"},
-    {"monitor", false, "read"},
-    {"count", true, "read"},
-    {"price", true, "price"},
-    {"hex", true, "interpret"},
-    {"pos-ini", true, "interpret"},
-    {"pos-fim", true, "interpret"},
-    {"model", true, "read price command interpret"},
-    {"port", true, kComBalanca},
-    {"baud", true, kComBalanca},
-    {"data", true, kComBalanca},
-    {"parity", true, kComBalanca},
-    {"stop", true, kComBalanca},
-    {"handshake", true, kComBalanca},
-    {"timeout", true, "read price"},
-    {"config", true, kComBalanca},
-    {"log", true, kComBalanca},
-    {"device-log", true, kComBalanca},
-    {"decimal-separator", true, "*"},
+    {"monitor", false, "read", "--monitor", "mostra cada peso que a balança envia sozinha até SIGINT/SIGTERM"},
+    {"count", true, "read", "--count N", "com --monitor, termina após N pesos"},
+    {"price", true, "price", "--price TEXTO", "o Preço/Kg, entre 0 e 9999,99"},
+    {"hex", true, "interpret", "--hex HEX", "a resposta capturada, dois dígitos hexadecimais por byte"},
+    {"pos-ini", true, "interpret", "--pos-ini N", "posição inicial do peso na resposta"},
+    {"pos-fim", true, "interpret", "--pos-fim N", "posição final do peso na resposta"},
+    {"model", true, "read price command interpret", "--model MODELO",
+     "membro (balFilizola), nome do modelo (Filizola) ou número (1); veja models"},
+    {"port", true, kComBalanca, "--port PORTA", "COM1, /dev/ttyUSB0, TCP:host:porta, USB:..., BTH:..."},
+    {"baud", true, kComBalanca, "--baud N", "velocidade da porta serial"},
+    {"data", true, kComBalanca, "--data N", "bits de dados"},
+    {"parity", true, kComBalanca, "--parity none|odd|even|mark|space", "paridade"},
+    {"stop", true, kComBalanca, "--stop 1|1.5|2", "stop bits"},
+    {"handshake", true, kComBalanca, "--handshake none|xonxoff|rtscts|dtrdsr", "controle de fluxo"},
+    {"timeout", true, "read price", "--timeout MS", "tempo de espera da leitura e do Preço/Kg (padrão: TimeOutLePeso)"},
+    {"config", true, kComBalanca, "--config ARQUIVO", "o config.ini dos padrões (padrão: o do lado do programa)"},
+    {"log", true, kComBalanca, "--log ARQUIVO", "log do driver"},
+    {"device-log", true, kComBalanca, "--device-log ARQUIVO", "log do dispositivo"},
+    {"json", false, "read interpret", "--json", "um objeto JSON por peso"},
+    {"decimal-separator", true, "*", "--decimal-separator ,|.", "separador decimal (padrão: o da localidade)"},
+    {"help", false, "*", "-h, --help", "este texto"},
+    {"version", false, "", "--version", "a versão do programa"},
+};
+
+struct Comando {
+  std::string_view Nome;
+  std::string_view Uso;
+  std::string_view Ajuda;
+};
+
+constexpr Comando kDescricoes[] = {
+    {"models", "models", "os modelos de balança: número, membro e nome do modelo (o do driver)"},
+    {"ports", "ports", "a busca de portas da página de teste, uma porta por linha"},
+    {"read", "read [--monitor [--count N]]",
+     "lê um peso como \"Ler Peso\"; com --monitor, mostra cada peso que a balança envia sozinha"},
+    {"price", "price --price TEXTO", "envia o Preço/Kg"},
+    {"command", "command ativar-tara|desativar-tara|zerar|ligar-display|desligar-display",
+     "envia o comando de self-checkout de mesmo nome"},
+    {"interpret", "interpret --model MODELO --hex HEX", "o que o driver do modelo faz de uma resposta capturada"},
 };
 
 const Opcao* AchaOpcao(std::string_view nome) {
@@ -54,6 +75,7 @@ const Opcao* AchaOpcao(std::string_view nome) {
 
 bool ComandoAceita(const Opcao& opcao, std::string_view comando) {
   if (opcao.Comandos == "*") return true;
+  if (opcao.Nome == "version") return comando.empty();
   std::string_view resto = opcao.Comandos;
   while (!resto.empty()) {
     const size_t fim = std::min(resto.find(' '), resto.size());
@@ -76,12 +98,14 @@ struct OpcaoLida {
 void ConfereOpcoes(const Argumentos& a, const std::vector<OpcaoLida>& lidas) {
   for (const auto& l : lidas)
     if (!ComandoAceita(*l.opcao, a.Comando))
-      throw ErroDeUso("a opção --" + std::string(l.opcao->Nome) + " não vale para o comando " + a.Comando);
+      throw ErroDeSintaxe(a.Comando.empty() ? "a opção --" + std::string(l.opcao->Nome) + " vale só sozinha"
+                                            : "a opção --" + std::string(l.opcao->Nome) +
+                                                  " não vale para o comando " + a.Comando);
 }
 
 void ConfereObrigatorias(const Argumentos& a) {
   auto exige = [&a](const char* nome) {
-    if (!a.Valor(nome)) throw ErroDeUso("o comando " + a.Comando + " precisa de --" + nome);
+    if (!a.Valor(nome)) throw ErroDeSintaxe("o comando " + a.Comando + " precisa de --" + nome);
   };
   if (a.Comando == "price") exige("price");
   if (a.Comando == "interpret") {
@@ -90,20 +114,20 @@ void ConfereObrigatorias(const Argumentos& a) {
   }
   if (a.Comando == "command") {
     if (a.Subcomando.empty())
-      throw ErroDeUso("o comando command precisa de ativar-tara, desativar-tara, zerar, ligar-display ou desligar-display");
+      throw ErroDeSintaxe("o comando command precisa de ativar-tara, desativar-tara, zerar, ligar-display ou desligar-display");
   }
-  if (a.Valor("count") && !a.Monitorar) throw ErroDeUso("--count só vale com --monitor");
+  if (a.Valor("count") && !a.Monitorar) throw ErroDeSintaxe("--count só vale com --monitor");
 }
 
 void GuardaPosicional(Argumentos& a, const std::string& arg) {
   if (a.Comando.empty()) {
-    if (!UmDe(kComandos, arg)) throw ErroDeUso("comando desconhecido: " + arg);
+    if (!UmDe(kComandos, arg)) throw ErroDeSintaxe("comando desconhecido: " + arg);
     a.Comando = arg;
   } else if (a.Comando == "command" && a.Subcomando.empty()) {
-    if (!UmDe(kComandosSelfCheckout, arg)) throw ErroDeUso("comando de self-checkout desconhecido: " + arg);
+    if (!UmDe(kComandosSelfCheckout, arg)) throw ErroDeSintaxe("comando de self-checkout desconhecido: " + arg);
     a.Subcomando = arg;
   } else {
-    throw ErroDeUso("argumento inesperado: " + arg);
+    throw ErroDeSintaxe("argumento inesperado: " + arg);
   }
 }
 
@@ -118,16 +142,21 @@ std::optional<std::string> Argumentos::Valor(const std::string& nome) const {
 Argumentos LeArgumentos(const std::vector<std::string>& args) {
   Argumentos a;
   std::vector<OpcaoLida> lidas;
+  bool soPosicionais = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
+    const std::string arg = args[i] == "-h" && !soPosicionais ? "--help" : args[i];
+    if (soPosicionais || arg.rfind("--", 0) != 0) {
       GuardaPosicional(a, arg);
+      continue;
+    }
+    if (arg == "--") {
+      soPosicionais = true;
       continue;
     }
     const size_t igual = arg.find('=');
     const std::string nome = arg.substr(2, igual == std::string::npos ? std::string::npos : igual - 2);
     const Opcao* opcao = AchaOpcao(nome);
-    if (opcao == nullptr) throw ErroDeUso("opção desconhecida: --" + nome);
+    if (opcao == nullptr) throw ErroDeSintaxe("opção desconhecida: --" + nome);
     std::string valor;
     if (opcao->ComValor) {
       if (igual != std::string::npos)
@@ -135,59 +164,56 @@ Argumentos LeArgumentos(const std::vector<std::string>& args) {
       else if (i + 1 < args.size())
         valor = args[++i];
       else
-        throw ErroDeUso("a opção --" + nome + " precisa de um valor");
+        throw ErroDeSintaxe("a opção --" + nome + " precisa de um valor");
       a.Valores[nome] = valor;
     } else if (igual != std::string::npos) {
-      throw ErroDeUso("a opção --" + nome + " não leva valor");
+      throw ErroDeSintaxe("a opção --" + nome + " não leva valor");
     }
     if (nome == "help") a.Ajuda = true;
+    if (nome == "version") a.Versao = true;
     if (nome == "json") a.Json = true;
     if (nome == "monitor") a.Monitorar = true;
     lidas.push_back({opcao, valor});
   }
   if (a.Ajuda) return a;
-  if (a.Comando.empty()) throw ErroDeUso("falta o comando");
   ConfereOpcoes(a, lidas);
+  if (a.Versao) return a;
+  if (a.Comando.empty()) throw ErroDeSintaxe("falta o comando");
   ConfereObrigatorias(a);
   return a;
 }
 
-std::string TextoDeUso() {
-  return R"(Uso: balvira-cli <comando> [opções]
+std::string TextoDeUso(const std::string& comando) {
+  std::string texto;
+  const auto linha = [&texto](std::string_view esquerda, std::string_view direita) {
+    texto += "  " + std::string(esquerda);
+    texto += esquerda.size() < 28 ? std::string(28 - esquerda.size(), ' ') : "\n" + std::string(30, ' ');
+    texto += std::string(direita) + "\n";
+  };
+  for (const auto& c : kDescricoes) {
+    if (c.Nome != comando) continue;
+    texto = "Uso: balvira-cli " + std::string(c.Uso) + " [opções]\n\n" + std::string(c.Ajuda) + "\n\nOpções:\n";
+    for (const auto& o : kOpcoes)
+      if (ComandoAceita(o, comando)) linha(o.Uso, o.Ajuda);
+    return texto;
+  }
+  texto = "Uso: balvira-cli <comando> [opções]\n       balvira-cli <comando> --help\n\nComandos:\n";
+  for (const auto& c : kDescricoes) linha(c.Nome, c.Ajuda);
+  texto += "\nOpções gerais:\n";
+  for (const auto& o : kOpcoes)
+    if (o.Comandos == "*" || o.Nome == "version") linha(o.Uso, o.Ajuda);
+  texto += R"(  --                          termina as opções
 
-Comandos:
-  models                      os modelos de balança: número, membro e nome do modelo
-  ports                       a busca de portas da página de teste, uma porta por linha
-  read [--monitor [--count N]]
-                              lê um peso como "Ler Peso"; com --monitor, mostra cada peso
-                              que a balança envia sozinha até SIGINT/SIGTERM ou N pesos
-  price --price TEXTO         envia o Preço/Kg
-  command ativar-tara|desativar-tara|zerar|ligar-display|desligar-display
-                              envia o comando de self-checkout de mesmo nome
-  interpret --model M --hex HEX [--pos-ini N --pos-fim N]
-                              o que o driver do modelo faz de uma resposta capturada
+Os ajustes da balança (read, price, command) vêm da seção Balanca do config.ini de
+--config ou, sem ela, do config.ini ao lado do programa, se houver; as opções os substituem.
 
-Ajustes da balança (read, price, command); os padrões vêm da seção Balanca do
-config.ini de --config ou, sem ela, do config.ini ao lado do programa, se houver:
-  --model NOME|NÚMERO         membro (balFilizola) ou número (1) do modelo
-  --port PORTA                COM1, /dev/ttyUSB0, ...
-  --baud N  --data N
-  --parity none|odd|even|mark|space
-  --stop 1|1.5|2
-  --handshake none|xonxoff|rtscts|dtrdsr
-  --timeout MS                tempo de espera da leitura e do Preço/Kg (padrão: TimeOutLePeso)
-  --config ARQUIVO            o config.ini dos padrões
-  --log ARQUIVO               log do driver
-  --device-log ARQUIVO        log do dispositivo
-
-Gerais:
-  --json                      um objeto JSON por peso (read, interpret)
-  --decimal-separator ,|.     separador decimal (padrão: o da localidade)
-  --help                      este texto
-
-Saída: 0 peso maior que 0 lido (com --monitor: o último peso mostrado), 1 código de
-status, 2 erro de uso ou de configuração, 3 o dispositivo não pôde ser ativado ou falhou.
+Saída: 0 peso maior que 0 lido (com --monitor: o último peso mostrado) ou comando feito,
+1 código de status, 2 erro de uso ou de configuração, 3 o dispositivo não pôde ser ativado
+ou falhou.
 )";
+  return texto;
 }
+
+std::string TextoDeVersao() { return "balvira-cli " BALVIRA_VERSAO "\n"; }
 
 }  // namespace balvira::cli

@@ -42,7 +42,12 @@ void BalancaCli::Aplica(const AjustesBalanca& ajustes) {
 void BalancaCli::Ativa() {
   // The driver skips opening a device without a port and would then report a read error;
   // the test page refuses that activation, and so does this program.
-  if (bal_->Porta().empty()) throw ErroDeDispositivo(TextoNativo("Porta não definida"));
+  const std::string& porta = bal_->Porta();
+  if (porta.empty()) throw ErroDeDispositivo(TextoNativo("Porta não definida"));
+  // The device takes a name no rule understands for "no port" too; say what a name can be.
+  if (bal_->Device().DeviceType() == TDEDeDeviceType::dtNenhum && !Maiusculas(porta).starts_with("NULL"))
+    throw ErroDeUso(TextoNativo("porta desconhecida: " + porta +
+                                " (use COMn, /dev/..., TCP:host:porta, USB:..., BTH:... ou RAW:...)"));
   try {
     bal_->Ativar();
   } catch (const std::exception& e) {

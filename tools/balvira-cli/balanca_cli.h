@@ -26,7 +26,7 @@ class BalancaCli {
   // ErroDeUso.
   void Aplica(const AjustesBalanca& ajustes);
   // ErroDeDispositivo with the device's message when the port cannot be opened, and
-  // "Porta não definida" for an empty port name.
+  // "Porta não definida" for an empty port name; ErroDeUso for a name no rule understands.
   void Ativa();
 
  private:

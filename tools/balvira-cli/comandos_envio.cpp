@@ -49,7 +49,7 @@ int ComandoPreco(const Argumentos& a) {
   try {
     enviado = balanca.Componente().EnviarPrecoKg(valor, ajustes.TimeOut);
   } catch (const EDEDeException& e) {
-    std::cerr << e.what() << '\n';
+    std::cerr << kPrefixoDeErro << e.what() << '\n';
     return SaidaDoErroDeEnvio(e);
   }
   balanca.Componente().Desativar();
@@ -73,6 +73,7 @@ int ComandoSelfCheckout(const Argumentos& a) {
     throw ErroDeDispositivo(e.what());
   }
   bal.Desativar();
+  std::cout << "Comando " << a.Subcomando << " enviado" << '\n';
   return kSaidaPesoLido;
 }
 

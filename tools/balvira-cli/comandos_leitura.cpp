@@ -24,13 +24,14 @@ std::optional<int32_t> QuantidadeDePesos(const Argumentos& a) {
 
 // What each weight event does: print it, remember it, count it.
 struct Mostrador {
+  const TDEDeBAL* Balanca = nullptr;
   bool Json = false;
   std::string Modelo;
   int32_t Mostrados = 0;
   std::optional<double> Ultimo;
 
   void operator()(double peso, const ByteString& resposta) {
-    ImprimePeso(std::cout, Json, Modelo, peso, resposta);
+    ImprimePeso(std::cout, Json, Modelo, peso, resposta, Balanca->UltimoErroDeLeitura());
     Ultimo = peso;
     ++Mostrados;
   }
@@ -71,6 +72,7 @@ int ComandoLer(const Argumentos& a) {
   balanca.Aplica(ajustes);
   balanca.Ativa();
   Mostrador mostrador;
+  mostrador.Balanca = &balanca.Componente();
   mostrador.Json = a.Json;
   mostrador.Modelo = InformacaoModelo(ajustes.Modelo).Nome;
   const int saida = a.Monitorar ? Monitora(balanca, quantidade, mostrador) : LeUmaVez(balanca, ajustes, mostrador);

@@ -52,6 +52,7 @@ int32_t Posicao(const Argumentos& a, const char* nome) {
 }  // namespace
 
 int ComandoModelos() {
+  std::cout << "número\tmembro\tmodelo (o nome do driver)\n";
   for (const auto& m : Modelos())
     std::cout << NumeroModelo(m.Modelo) << '\t' << m.Nome << '\t' << m.ModeloStr << '\n';
   return kSaidaPesoLido;
@@ -62,7 +63,7 @@ int ComandoPortas() {
   const ResultadoBuscaPortas r = BuscaPortasDaPagina(device);
   for (const auto& porta : r.Portas) std::cout << porta << '\n';
   std::cout.flush();
-  if (r.PrimeiroErro) std::cerr << *r.PrimeiroErro << '\n';
+  if (r.PrimeiroErro) std::cerr << kPrefixoDeErro << *r.PrimeiroErro << '\n';
   return kSaidaPesoLido;
 }
 

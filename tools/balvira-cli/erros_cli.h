@@ -10,10 +10,19 @@ inline constexpr int kSaidaCodigoDeStatus = 1;  // the scale answered with a sta
 inline constexpr int kSaidaUso = 2;           // command line, configuration or refused values
 inline constexpr int kSaidaDispositivo = 3;   // the device could not be activated or failed
 
+// Every line the program writes to standard error starts with it.
+inline constexpr const char* kPrefixoDeErro = "balvira-cli: ";
+
 // A command line or configuration the program cannot act on; the message says what to fix.
 class ErroDeUso : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The command line itself is wrong: the message is followed by the hint to the help.
+class ErroDeSintaxe : public ErroDeUso {
+ public:
+  using ErroDeUso::ErroDeUso;
 };
 
 // The device failed: the message is the device's own.

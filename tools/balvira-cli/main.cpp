@@ -15,20 +15,20 @@ using namespace balvira::cli;
 int main(int argc, char** argv) {
   try {
     const Argumentos args = LeArgumentos(std::vector<std::string>(argv + 1, argv + argc));
-    if (args.Ajuda) {
-      std::cout << TextoDeUso();
+    if (args.Ajuda || args.Versao) {
+      std::cout << (args.Ajuda ? TextoDeUso(args.Comando) : TextoDeVersao());
       return kSaidaPesoLido;
     }
     balvira::DefineSeparadores(SeparadorDoProcesso(args));
     return ExecutaComando(args);
-  } catch (const ErroDeUso& e) {
-    std::cerr << "balvira-cli: " << e.what() << "\nUse \"balvira-cli --help\" para ver as opções.\n";
+  } catch (const ErroDeSintaxe& e) {
+    std::cerr << kPrefixoDeErro << e.what() << "\nUse \"balvira-cli --help\" para ver as opções.\n";
     return kSaidaUso;
-  } catch (const ErroDeDispositivo& e) {
-    std::cerr << e.what() << '\n';
-    return kSaidaDispositivo;
+  } catch (const ErroDeUso& e) {
+    std::cerr << kPrefixoDeErro << e.what() << '\n';
+    return kSaidaUso;
   } catch (const std::exception& e) {
-    std::cerr << "balvira-cli: " << e.what() << '\n';
+    std::cerr << kPrefixoDeErro << e.what() << '\n';
     return kSaidaDispositivo;
   }
 }

@@ -52,9 +52,10 @@ std::string HexDaResposta(const ByteString& resposta) {
   return hex;
 }
 
-std::string LinhaDoPeso(double peso, const ByteString& resposta) {
+std::string LinhaDoPeso(double peso, const ByteString& resposta, const std::string& motivo) {
   std::string linha = "Peso: " + FormataPesoDaPagina(peso, SeparadorDecimal());
   if (const auto mensagem = MensagemDoPeso(peso)) linha += " | " + SemQuebras(*mensagem);
+  if (std::trunc(peso) == kPesoErroLeitura) linha += " | " + SemQuebras(MensagemDoErroDeLeitura(motivo, resposta));
   if (!resposta.empty()) linha += " | Resposta: " + SemBrancoFinal(FormatarResposta(resposta));
   return linha;
 }
@@ -68,11 +69,11 @@ nlohmann::ordered_json ObjetoDoPeso(std::string_view modelo, double peso, const 
 }
 
 void ImprimePeso(std::ostream& saida, bool json, std::string_view modelo, double peso,
-                 const ByteString& resposta) {
+                 const ByteString& resposta, const std::string& motivo) {
   if (json)
     saida << ObjetoDoPeso(modelo, peso, resposta).dump() << std::endl;
   else
-    saida << LinhaDoPeso(peso, resposta) << std::endl;
+    saida << LinhaDoPeso(peso, resposta, motivo) << std::endl;
 }
 
 }  // namespace balvira::cli
