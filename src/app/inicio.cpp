@@ -1,8 +1,8 @@
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
 
 #include "app/inicio.h"
+#include "util/paths.h"
 
 namespace balvira {
 
@@ -13,10 +13,6 @@ char SeparadorDaLocalidade() {
   return '.';
 }
 
-std::string CaminhoConfigIni() {
-  return QDir(QCoreApplication::applicationDirPath())
-      .filePath(QStringLiteral("config.ini"))
-      .toStdString();
-}
+std::string CaminhoConfigIni() { return CaminhoConfig(); }
 
 }  // namespace balvira

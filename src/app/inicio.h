@@ -18,7 +18,7 @@ inline constexpr const char* kErroInterfaceSocket =
 // it is not a single ASCII character). Needs the application object.
 char SeparadorDaLocalidade();
 
-// The executable's directory followed by "config.ini". Needs the application object.
+// config.ini by the programs' shared path rule (next to the executable in a build tree).
 std::string CaminhoConfigIni();
 
 }  // namespace balvira

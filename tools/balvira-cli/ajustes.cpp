@@ -7,7 +7,7 @@
 #include "scale/pagina_teste.h"
 #include "util/config_ini.h"
 #include "util/decimal.h"
-#include "util/files.h"
+#include "util/paths.h"
 
 namespace balvira::cli {
 namespace {
@@ -72,10 +72,8 @@ std::string ArquivoDeConfig(const Argumentos& a) {
     if (!std::filesystem::is_regular_file(*dado)) throw ErroDeUso("arquivo de configuração não encontrado: " + *dado);
     return *dado;
   }
-  const std::string pasta = PastaDoPrograma();
-  if (pasta.empty()) return {};
-  const std::string aoLado = pasta + "config.ini";
-  return std::filesystem::is_regular_file(aoLado) ? aoLado : std::string();
+  const std::string padrao = CaminhoConfig();
+  return std::filesystem::is_regular_file(padrao) ? padrao : std::string();
 }
 
 AjustesBalanca ResolveAjustes(const Argumentos& a) {

@@ -168,7 +168,8 @@ Comandos:
                               o que o driver do modelo faz de uma resposta capturada
 
 Ajustes da balança (read, price, command); os padrões vêm da seção Balanca do
-config.ini de --config ou, sem ela, do config.ini ao lado do programa, se houver:
+config.ini de --config ou, sem ela, de BALVIRA_CONFIG ou do config.ini padrão (ao lado
+do programa; /etc/balvira/config.ini quando instalado), se houver:
   --model NOME|NÚMERO         membro (balFilizola) ou número (1) do modelo
   --port PORTA                COM1, /dev/ttyUSB0, ...
   --baud N  --data N
