@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <QLocale>
 
 #include "app/inicio.h"
