@@ -205,7 +205,7 @@ bool LacoBalanca::GaranteAtiva() {
   if (bal_->Ativo()) return true;
   if (ModeloDe(config_) == TDEDeBALModelo::balNenhum || config_.Porta.empty()) {
     MudaEstado(EstadoBalanca::desativada,
-               config_.Porta.empty() ? "Porta não definida" : "Nenhum modelo de balança selecionado");
+               ModeloDe(config_) == TDEDeBALModelo::balNenhum ? "Nenhum modelo de balança selecionado" : "Porta não definida");
     proximaTentativa_ = Relogio::now() + kPedacoDeEspera;
     return false;
   }
