@@ -30,6 +30,8 @@ AjustesPesagem Compara(bool compara, int32_t zeraMs = 0, int32_t pausaMs = 0) {
   return a;
 }
 
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
+
 class TabelaDePostagem : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(TabelaDePostagem, LeiturasDaoAsPesagens) {
