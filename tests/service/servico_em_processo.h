@@ -34,6 +34,19 @@ struct RespostaServico {
 RespostaServico PedeAoServico(uint16_t porta, const std::string& caminho, const std::string& host = "localhost",
                               const std::string& metodo = "GET", const std::string& extras = "");
 
+// Holds a serial port the way another program using it would (an exclusive lock).
+class PortaOcupada {
+ public:
+  explicit PortaOcupada(const std::string& caminho);
+  ~PortaOcupada();
+  PortaOcupada(const PortaOcupada&) = delete;
+  PortaOcupada& operator=(const PortaOcupada&) = delete;
+  bool Ocupada() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 // A Filizola frame for `kg` (five digits of grams), and the scale's status frames.
 std::string QuadroFilizola(double kg);
 inline const std::string kFilizolaInstavel = "\x02IIIII\x03";

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,6 +63,18 @@ RespostaServico PedeAoServico(uint16_t porta, const std::string& caminho, const 
   const auto fim = resposta.find("\r\n\r\n");
   if (fim != std::string::npos) r.Corpo = resposta.substr(fim + 4);
   return r;
+}
+
+PortaOcupada::PortaOcupada(const std::string& caminho) {
+  fd_ = ::open(caminho.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+PortaOcupada::~PortaOcupada() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string QuadroFilizola(double kg) {
