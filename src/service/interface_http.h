@@ -33,8 +33,9 @@ class InterfaceHttp {
   InterfaceHttp(const InterfaceHttp&) = delete;
   InterfaceHttp& operator=(const InterfaceHttp&) = delete;
 
-  // Listens on `porta` (closing a previous listener first). Raises EDEDeException when
-  // 127.0.0.1 cannot be taken; ::1 is optional (a host without IPv6).
+  // Listens on `porta`, then closes a previous listener. Raises EDEDeException when
+  // 127.0.0.1:`porta` cannot be taken (the previous listener stays); ::1 is optional (a host
+  // without IPv6).
   void Escuta(uint16_t porta);
   void Para();
   uint16_t Porta() const { return porta_; }

@@ -95,19 +95,23 @@ RespostaInterface InterfaceHttp::Atende(std::string_view metodo, const std::stri
 }
 
 void InterfaceHttp::Escuta(uint16_t porta) {
-  Para();
+  // The new port is taken before the old one is let go: a port that cannot be taken leaves
+  // the service listening where it was.
   sockaddr_in v4{};
   v4.sin_family = AF_INET;
   v4.sin_port = htons(porta);
   v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  v4_ = Inicia(this, reinterpret_cast<const sockaddr*>(&v4), 0);
-  if (!v4_)
+  MHD_Daemon* novo4 = Inicia(this, reinterpret_cast<const sockaddr*>(&v4), 0);
+  if (!novo4)
     throw EDEDeException("Não foi possível escutar em 127.0.0.1:" + std::to_string(porta) + " (porta em uso?)");
   sockaddr_in6 v6{};
   v6.sin6_family = AF_INET6;
   v6.sin6_port = htons(porta);
   v6.sin6_addr = in6addr_loopback;
-  v6_ = Inicia(this, reinterpret_cast<const sockaddr*>(&v6), MHD_USE_IPv6);
+  MHD_Daemon* novo6 = Inicia(this, reinterpret_cast<const sockaddr*>(&v6), MHD_USE_IPv6);
+  Para();
+  v4_ = novo4;
+  v6_ = novo6;
   porta_ = porta;
 }
 

@@ -72,6 +72,9 @@ LacoBalanca::~LacoBalanca() { Para(); }
 
 void LacoBalanca::Inicia() {
   sinalDeVida_ = AgoraMs();
+  // The first activation happens before anyone can ask: the state is known once the
+  // service says it is ready.
+  GaranteAtiva();
   linha_ = std::thread([this] { Roda(); });
 }
 

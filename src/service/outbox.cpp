@@ -99,7 +99,7 @@ void Outbox::Executa(const char* sql) {
   }
 }
 
-int64_t Outbox::Conta(const char* sql) {
+int64_t Outbox::Conta(const char* sql) const {
   Comando c(db_, sql);
   return c.Passo() ? c.ColunaInteiro(0) : 0;
 }
@@ -153,7 +153,7 @@ void Outbox::Rejeita(int64_t sequencia, long status, std::string_view resposta) 
       .Inteiro(1, status).Texto(2, resposta).Inteiro(3, sequencia).Passo();
 }
 
-SituacaoOutbox Outbox::Situacao() {
+SituacaoOutbox Outbox::Situacao() const {
   std::lock_guard lock(trava_);
   SituacaoOutbox s;
   s.Pendentes = Conta("SELECT count(*) FROM envios WHERE rejeitado = 0");

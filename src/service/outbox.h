@@ -53,16 +53,16 @@ class Outbox {
   // Kept in the store, marked, with the API's status and the start of its answer.
   void Rejeita(int64_t sequencia, long status, std::string_view resposta);
 
-  SituacaoOutbox Situacao();
+  SituacaoOutbox Situacao() const;
 
  private:
   void Executa(const char* sql);
-  int64_t Conta(const char* sql);
+  int64_t Conta(const char* sql) const;
 
   std::string arquivo_;
   int64_t limite_;
   int64_t recusados_ = 0;
-  std::mutex trava_;
+  mutable std::mutex trava_;
   sqlite3* db_ = nullptr;
 };
 

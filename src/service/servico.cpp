@@ -268,7 +268,7 @@ RespostaInterface Servico::Peso() {
 
 std::string Servico::StatusJson() const {
   const SituacaoBalanca s = laco_.Situacao();
-  const SituacaoOutbox o = const_cast<Outbox&>(outbox_).Situacao();
+  const SituacaoOutbox o = outbox_.Situacao();
   const auto ultima = entregador_.Ultima();
   const auto agora = std::chrono::system_clock::now();
   nlohmann::ordered_json leitura = nullptr;

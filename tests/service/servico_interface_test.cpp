@@ -96,6 +96,15 @@ TEST_F(Interface, SighupRecarregaENovaPortaEscutaDepoisDaResposta) {
   EXPECT_NE(TodosOsLogs().find("Parâmetros recarregados (SIGHUP): Modelo"), std::string::npos);
 }
 
+TEST_F(Interface, NovaPortaOcupadaMantemAAntiga) {
+  ReceptorHttp ocupante;  // another program on the port asked for
+  EscreveConfig({{"Service/MonitorarBalancaManual", "N"}, {"Service/Porta", std::to_string(ocupante.Porta())}});
+  EXPECT_EQ(PedeAoServico(portaServico, "/paramupdate").Status, 200);
+  ASSERT_TRUE(EsperaStatus([](const auto& s) { return s["ultimoErro"].is_string(); }, kLimite));
+  EXPECT_NE(Status()["ultimoErro"].get<std::string>().find(std::to_string(ocupante.Porta())), std::string::npos);
+  EXPECT_TRUE(ocupante.Pedidos().empty());
+}
+
 TEST_F(Interface, SigtermParaLimpo) {
   const auto inicio = std::chrono::steady_clock::now();
   ::kill(servico->Pid(), SIGTERM);

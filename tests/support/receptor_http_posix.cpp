@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/http_server.h"
+
 namespace balvira::test {
 namespace {
 
@@ -44,16 +46,6 @@ PedidoRecebido LeCabecalho(const std::string& cabecalho) {
     p.Cabecalhos[Minusculas(linha.substr(0, doisPontos))] = SemBrancos(linha.substr(doisPontos + 1));
   }
   return p;
-}
-
-void EnviaTudo(int fd, const std::string& bytes) {
-  size_t enviado = 0;
-  while (enviado < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + enviado, bytes.size() - enviado, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    enviado += static_cast<size_t>(n);
-  }
 }
 
 std::string TextoDaResposta(const RespostaReceptor& r) {
@@ -219,7 +211,7 @@ void ReceptorHttp::Atende(int cliente) {
     }
     return;
   }
-  EnviaTudo(cliente, TextoDaResposta(resposta));
+  teste::EnviaTudo(cliente, TextoDaResposta(resposta));
 }
 
 }  // namespace balvira::test
