@@ -47,6 +47,22 @@ class PortaOcupada {
   int fd_ = -1;
 };
 
+// The supervisor's end of sd_notify: a datagram socket whose path goes in NOTIFY_SOCKET.
+class SocketNotificacao {
+ public:
+  explicit SocketNotificacao(std::string caminho);
+  ~SocketNotificacao();
+  SocketNotificacao(const SocketNotificacao&) = delete;
+  SocketNotificacao& operator=(const SocketNotificacao&) = delete;
+  const std::string& Caminho() const { return caminho_; }
+  // The next message, or nothing after `limiteMs`.
+  std::optional<std::string> Recebe(int limiteMs);
+
+ private:
+  std::string caminho_;
+  int fd_ = -1;
+};
+
 // A Filizola frame for `kg` (five digits of grams), and the scale's status frames.
 std::string QuadroFilizola(double kg);
 inline const std::string kFilizolaInstavel = "\x02IIIII\x03";

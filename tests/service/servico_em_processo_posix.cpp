@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +78,30 @@ PortaOcupada::PortaOcupada(const std::string& caminho) {
 
 PortaOcupada::~PortaOcupada() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+SocketNotificacao::SocketNotificacao(std::string caminho) : caminho_(std::move(caminho)) {
+  fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un e{};
+  e.sun_family = AF_UNIX;
+  caminho_.copy(e.sun_path, sizeof e.sun_path - 1);
+  ::unlink(caminho_.c_str());
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&e), sizeof e) != 0)
+    throw std::runtime_error("notify socket " + caminho_ + ": " + std::strerror(errno));
+}
+
+SocketNotificacao::~SocketNotificacao() {
+  if (fd_ >= 0) ::close(fd_);
+  ::unlink(caminho_.c_str());
+}
+
+std::optional<std::string> SocketNotificacao::Recebe(int limiteMs) {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, limiteMs) <= 0) return std::nullopt;
+  char buffer[4096];
+  const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+  if (n < 0) return std::nullopt;
+  return std::string(buffer, static_cast<size_t>(n));
 }
 
 std::string QuadroFilizola(double kg) {
