@@ -220,7 +220,10 @@ bool LacoBalanca::GaranteAtiva() {
     return false;
   }
   falhasSeguidas_ = 0;
-  MudaEstado(EstadoBalanca::online, "");
+  // An open port is news only when it was missing; a scale that stopped answering is back
+  // when it answers again, and a polled scale's state is its last read.
+  const EstadoBalanca antes = Situacao().Estado;
+  if (fonte_ != FonteLeitura::Manual && antes != EstadoBalanca::sem_resposta) MudaEstado(EstadoBalanca::online, "");
   return true;
 }
 
@@ -303,7 +306,7 @@ Leitura LacoBalanca::LeAgora() {
   Executa([&] {
     {
       std::lock_guard lock(trava_);
-      if (situacao_.Estado == EstadoBalanca::porta_indisponivel || situacao_.Estado == EstadoBalanca::desativada)
+      if (!bal_->Ativo())
         throw EDEDeException(situacao_.Mensagem.empty() ? NomeEstado(situacao_.Estado) : situacao_.Mensagem);
     }
     lendoSobDemanda_ = true;

@@ -64,7 +64,7 @@ class LacoBalanca {
   void Inicia();
   void Para();
 
-  // One read now, serialised with the loop. Raises when the port is unavailable.
+  // One read now, serialised with the loop. Raises when the port is not open.
   Leitura LeAgora();
 
   SituacaoBalanca Situacao() const;

@@ -255,14 +255,12 @@ RespostaInterface Servico::Rota(const std::string& caminho) {
 }
 
 RespostaInterface Servico::Peso() {
-  const SituacaoBalanca s = laco_.Situacao();
-  if (s.Estado == EstadoBalanca::porta_indisponivel || s.Estado == EstadoBalanca::desativada)
-    return Texto(409, NomeEstado(s.Estado) + (s.Mensagem.empty() ? "" : ": " + s.Mensagem));
   try {
     const Leitura l = laco_.LeAgora();
-    return Json(200, ObjetoDoPeso(s.Modelo, l.Valor, l.Resposta));
+    return Json(200, ObjetoDoPeso(laco_.Situacao().Modelo, l.Valor, l.Resposta));
   } catch (const std::exception& e) {
-    return Texto(409, registro_.Mascara(e.what()));
+    const SituacaoBalanca s = laco_.Situacao();
+    return Texto(409, NomeEstado(s.Estado) + ": " + registro_.Mascara(e.what()));
   }
 }
 

@@ -29,6 +29,9 @@ TEST_F(EstadoDaBalanca, SilencioViraSemRespostaEVoltaAOnline) {
   ASSERT_TRUE(EsperaCorpos("/api/status", 1, kLimite));
   escala->Answer(kENQ, "");
   ASSERT_TRUE(EsperaCorpos("/api/status", 2, kLimite));
+  // Still silent through several new attempts (the port reopens every 300 ms): no flapping.
+  ASSERT_TRUE(EsperaPerguntas(6, kLimite));
+  EXPECT_EQ(StatusPostados(), (std::vector<std::string>{"online", "sem_resposta"}));
   escala->Answer(kENQ, QuadroFilizola(0));
   ASSERT_TRUE(EsperaCorpos("/api/status", 3, kLimite));
   EXPECT_EQ(StatusPostados(), (std::vector<std::string>{"online", "sem_resposta", "online"}));
