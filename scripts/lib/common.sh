@@ -10,13 +10,18 @@ TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-clie
                # a private print spooler with raw queues; a private bus with a mock of BlueZ
                cups cups-client dbus-daemon python3-dbusmock
                # the window on a real X server with a window manager, in the users' locale
-               xvfb openbox locales)
+               xvfb openbox locales
+
+               # systemd-analyze verify of the service's unit (nothing is started)
+               systemd)
 
 BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
                 libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
                 qt6-base-dev libcurl4-openssl-dev
                 # printer queues (CUPS) and the system bus (sd-bus) of the device layer
                 libcups2-dev libsystemd-dev
+                # the weighing service: its loopback HTTP interface and its durable outbox
+                libmicrohttpd-dev libsqlite3-dev
                 # the window's fonts where Tahoma is not installed
                 fonts-dejavu-core fonts-dejavu-extra
                 # Qt's own texts (message-box buttons) in Portuguese

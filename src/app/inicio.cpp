@@ -1,10 +1,10 @@
 #include <QCoreApplication>
-#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include "app/inicio.h"
+#include "util/paths.h"
 
 namespace balvira {
 
@@ -27,10 +27,6 @@ QTranslator* InstalaTraducoesDoQt(QCoreApplication& app) {
   return traducoes;
 }
 
-std::string CaminhoConfigIni() {
-  return QDir(QCoreApplication::applicationDirPath())
-      .filePath(QStringLiteral("config.ini"))
-      .toStdString();
-}
+std::string CaminhoConfigIni() { return CaminhoConfig(); }
 
 }  // namespace balvira

@@ -26,7 +26,7 @@ char SeparadorDaLocalidade();
 // installed, and the toolkit's texts stay in English.
 QTranslator* InstalaTraducoesDoQt(QCoreApplication& app);
 
-// The executable's directory followed by "config.ini". Needs the application object.
+// config.ini by the programs' shared path rule (next to the executable in a build tree).
 std::string CaminhoConfigIni();
 
 }  // namespace balvira

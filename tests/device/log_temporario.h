@@ -15,31 +15,10 @@
 
 #include <unistd.h>
 
+#include "support/pasta_temporaria.h"
 #include "util/codepage.h"
 
 namespace balvira::test {
-
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    static std::atomic<int> contador{0};
-    caminho_ = std::filesystem::temp_directory_path() /
-               ("balvira-device-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-    std::filesystem::remove_all(caminho_);
-    std::filesystem::create_directories(caminho_);
-  }
-  ~PastaTemporaria() {
-    std::error_code ec;
-    std::filesystem::remove_all(caminho_, ec);
-  }
-  PastaTemporaria(const PastaTemporaria&) = delete;
-  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-
-  const std::filesystem::path& Caminho() const { return caminho_; }
-
- private:
-  std::filesystem::path caminho_;
-};
 
 class LogTemporario {
  public:

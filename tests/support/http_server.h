@@ -21,6 +21,9 @@ struct RespostaHttp {
   bool nuncaResponde = false;
 };
 
+// Sends all of `bytes` on a connected socket; stops quietly when the peer has gone.
+void EnviaTudo(int fd, const std::string& bytes);
+
 RespostaHttp RespostaFechando(std::string bytes);
 RespostaHttp RespostaMantendoConexao(std::string bytes);
 RespostaHttp SemResposta();

@@ -32,6 +32,8 @@ uint16_t PortaDe(int fd) {
   return ntohs(e.sin_port);
 }
 
+}  // namespace
+
 void EnviaTudo(int fd, const std::string& bytes) {
   size_t enviado = 0;
   while (enviado < bytes.size()) {
@@ -41,8 +43,6 @@ void EnviaTudo(int fd, const std::string& bytes) {
     enviado += static_cast<size_t>(n);
   }
 }
-
-}  // namespace
 
 RespostaHttp RespostaFechando(std::string bytes) { return {std::move(bytes), true, false}; }
 RespostaHttp RespostaMantendoConexao(std::string bytes) { return {std::move(bytes), false, false}; }

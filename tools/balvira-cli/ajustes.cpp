@@ -12,6 +12,7 @@
 #include "util/files.h"
 #include "util/logfile.h"
 #include "util/text.h"
+#include "util/paths.h"
 
 namespace balvira::cli {
 namespace {
@@ -102,13 +103,11 @@ std::string ArquivoDeConfig(const Argumentos& a) {
     if (!existe) throw ErroDeUso("arquivo de configuração não encontrado: " + *dado);
     return *dado;
   }
-  const std::string pasta = PastaDoPrograma();
-  if (pasta.empty()) return {};
-  const std::string aoLado = pasta + "config.ini";
-  const bool existe = std::filesystem::is_regular_file(aoLado, erro);
+  const std::string padrao = CaminhoConfig();
+  const bool existe = std::filesystem::is_regular_file(padrao, erro);
   if (erro && erro != std::errc::no_such_file_or_directory)
-    throw ErroDeUso("arquivo de configuração inacessível: " + aoLado + " (" + erro.message() + ")");
-  return existe ? aoLado : std::string();
+    throw ErroDeUso("arquivo de configuração inacessível: " + padrao + " (" + erro.message() + ")");
+  return existe ? padrao : std::string();
 }
 
 AjustesBalanca ResolveAjustes(const Argumentos& a) {

@@ -205,7 +205,8 @@ std::string TextoDeUso(const std::string& comando) {
   texto += R"(  --                          termina as opções
 
 Os ajustes da balança (read, price, command) vêm da seção Balanca do config.ini de
---config ou, sem ela, do config.ini ao lado do programa, se houver; as opções os substituem.
+--config ou, sem ela, de BALVIRA_CONFIG ou do config.ini padrão (ao lado do programa;
+/etc/balvira/config.ini quando instalado), se houver; as opções os substituem.
 
 Saída: 0 peso maior que 0 lido (com --monitor: o último peso mostrado) ou comando feito,
 1 código de status, 2 erro de uso ou de configuração, 3 o dispositivo não pôde ser ativado

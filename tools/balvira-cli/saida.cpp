@@ -1,6 +1,5 @@
 #include "saida.h"
 
-#include <cmath>
 
 #include "erros_cli.h"
 #include "scale/pagina_teste.h"
@@ -25,32 +24,7 @@ std::string SemBrancoFinal(std::string texto) {
 
 }  // namespace
 
-std::string_view StatusDoPeso(double peso) {
-  if (peso > 0) return "ok";
-  const double codigo = std::trunc(peso);
-  if (codigo == kPesoNenhum) return "no_weight";
-  if (codigo == kPesoInstavel) return "unstable";
-  if (codigo == kPesoNegativo) return "negative";
-  if (codigo == kPesoErroLeitura) return "read_error";
-  if (codigo == kPesoSobrecarga) return "overload";
-  if (codigo == kPesoStatusC) return "status_c";
-  if (codigo == kPesoStatusE) return "status_e";
-  return "other";
-}
-
 int SaidaDoPeso(double peso) { return peso > 0 ? kSaidaPesoLido : kSaidaCodigoDeStatus; }
-
-std::string HexDaResposta(const ByteString& resposta) {
-  static constexpr char kDigitos[] = "0123456789ABCDEF";
-  std::string hex;
-  hex.reserve(resposta.size() * 2);
-  for (const char c : resposta) {
-    const auto b = static_cast<unsigned char>(c);
-    hex += kDigitos[b >> 4];
-    hex += kDigitos[b & 0x0F];
-  }
-  return hex;
-}
 
 std::string LinhaDoPeso(double peso, const ByteString& resposta, const std::string& motivo) {
   std::string linha = "Peso: " + FormataPesoDaPagina(peso, SeparadorDecimal());
@@ -58,14 +32,6 @@ std::string LinhaDoPeso(double peso, const ByteString& resposta, const std::stri
   if (std::trunc(peso) == kPesoErroLeitura) linha += " | " + SemQuebras(MensagemDoErroDeLeitura(motivo, resposta));
   if (!resposta.empty()) linha += " | Resposta: " + SemBrancoFinal(FormatarResposta(resposta));
   return linha;
-}
-
-nlohmann::ordered_json ObjetoDoPeso(std::string_view modelo, double peso, const ByteString& resposta) {
-  return {{"model", modelo},
-          {"weight", peso},
-          {"status", StatusDoPeso(peso)},
-          {"answer_hex", HexDaResposta(resposta)},
-          {"answer", FormatarResposta(resposta)}};
 }
 
 void ImprimePeso(std::ostream& saida, bool json, std::string_view modelo, double peso,
