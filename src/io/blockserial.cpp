@@ -452,7 +452,9 @@ bool TBlockSerial::CanReadEx(int Timeout) {
 
 void TBlockSerial::Purge() {
   SetSerialError(ErrSerialOk);
-  const int32_t code = FOs->Purge(purgeTxAbort | purgeRxAbort | purgeTxClear | purgeRxClear);
+  // Input only: bytes already written may still be on their way (a pty peer that has not read
+  // them yet), and a request must never be lost to a clear.
+  const int32_t code = FOs->Purge(purgeRxAbort | purgeRxClear);
   if (code != ErrSerialOk) SetSerialError(code);
   FBuffer.clear();
   FPendingCommErrors = 0;

@@ -214,5 +214,15 @@ TEST_F(SerialRead, PurgeDiscardsInputAndTheLineBuffer) {
   EXPECT_EQ(port.RecvPacket(5000), "ok");
 }
 
+TEST_F(SerialRead, PurgeAndCloseKeepWhatWasWritten) {
+  port.SendString("A");
+  port.Purge();
+  port.SendString("B");
+  EXPECT_EQ(pty.Read(2, 3000), "AB");
+  port.SendString("C");
+  port.CloseSocket();
+  EXPECT_EQ(pty.Read(1, 3000), "C");
+}
+
 }  // namespace
 }  // namespace balvira
