@@ -179,6 +179,10 @@ class TDEDeDevice {
     throw e;
   }
 
+  // The message of the last error a back end raised. Each read (LeString, LeByte) starts it
+  // empty, so after a read that a driver turned into a status it tells why the read failed.
+  const std::string& UltimoErro() const { return fsUltimoErro; }
+
   // Copies the communication settings of another facade (not its port, time-outs, document
   // name or log file).
   void Assign(const TDEDeDevice& Source);
@@ -188,6 +192,9 @@ class TDEDeDevice {
   bool PortaPermiteTipo(TDEDeDeviceType tipo);
   bool NomeDeImpressora(const std::string& APorta);
   void GravaResposta(bool valor);
+  // Logs an error a back end raised and keeps its message as UltimoErro.
+  friend class TDEDeDeviceClass;
+  void AnotaErro(const std::exception& e);
 
   // Declared in the order they are created (none, serial, TCP, parallel/file, hook, RAW,
   // USB, Bluetooth), so they are freed in the reverse order.
@@ -211,6 +218,7 @@ class TDEDeDevice {
   int32_t fsSendBytesInterval = 0;
   bool fProcessMessages = true;
   std::string fsArqLOG;
+  std::string fsUltimoErro;
 
   // Kept here for the hook back end, which reads them from its owner.
   TDEDeDeviceHookAtivar fsHookAtivar;

@@ -82,7 +82,7 @@ void TDEDeDeviceTCP::Desconectar(bool IgnorarErros) {
 }
 
 int32_t TDEDeDeviceTCP::BytesParaLer() {
-  return RegistraErros([&] { return fsSocket->WaitingDataEx(); });
+  return RegistraErros([&] { return fsSocket->WaitingDataOrLost(); });
 }
 
 void TDEDeDeviceTCP::EnviaString(const ByteString& AString) {

@@ -507,6 +507,26 @@ int TBlockSocket::WaitingDataEx() {
   return WaitingData();
 }
 
+// A socket that is readable with nothing to read has reached the end of the peer's stream or
+// holds its reset; a peek tells which without taking a byte that arrived meanwhile.
+int TBlockSocket::WaitingDataOrLost() {
+  ResetLastError();
+  const int waiting = WaitingDataEx();
+  if (waiting > 0 || FSocket == INVALID_SOCKET || PendingOutsideTheSocket() || !SelectRead(0)) {
+    ExceptCheck();
+    return waiting;
+  }
+  char first = 0;
+  const int peeked = SockRecv(FSocket, &first, 1, true);
+  if (peeked > 0) return WaitingData();
+  if (peeked == 0)
+    FLastError = WSAECONNRESET;
+  else
+    SockCheck(peeked);
+  ExceptCheck();
+  return 0;
+}
+
 // Waits in slices, so that StopFlag ends a long pause early.
 void TBlockSocket::ThrottleBandwidth(int Length, int Max, TBandwidthThrottle& Next) {
   if (FStopFlag || Max <= 0) return;

@@ -155,6 +155,10 @@ class TBlockSocket {
   // Waiting and state.
   virtual int WaitingData();  // readable at once, at most 65536
   int WaitingDataEx();        // LineBuffer's length when not empty, else WaitingData
+  // WaitingDataEx for a caller that polls the link: when nothing is left to read and the peer
+  // has closed (or only ended its sending half) or reset the connection, 10054, raised with
+  // RaiseExcept. A peer that is merely silent is 0 bytes and no error.
+  int WaitingDataOrLost();
   virtual bool CanRead(int Timeout);
   virtual bool CanReadEx(int Timeout);  // at once when LineBuffer holds bytes
   virtual bool CanWrite(int Timeout);
