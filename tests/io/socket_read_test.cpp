@@ -157,6 +157,11 @@ TEST_F(SocketRead, ConvertLineEndTakesEveryLineEndOnceAcrossReads) {
   peer->Send("\nG\r\n");
   EXPECT_EQ(s.RecvString(3000), "G");
   EXPECT_EQ(s.LineBuffer(), "");
+  // The socket drops that LF from whatever read comes next, a packet too.
+  peer->Send("H\r");
+  EXPECT_EQ(s.RecvString(3000), "H");
+  peer->Send("\nI");
+  EXPECT_EQ(s.RecvPacket(3000), "I");
 }
 
 TEST_F(SocketRead, PeerThatClosedIs10054AfterItsLastBytes) {
