@@ -105,19 +105,11 @@ void TDEDeDeviceTCP::EnviaByte(uint8_t AByte) {
 
 ByteString TDEDeDeviceTCP::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes,
                                     const ByteString& Terminador) {
-  return RegistraErros([&] {
-    if (NumBytes >= 1) return fsSocket->RecvBufferStr(NumBytes, ATimeOutMilissegundos);
-    if (!Terminador.empty()) return fsSocket->RecvTerminated(ATimeOutMilissegundos, Terminador);
-    return fsSocket->RecvPacket(ATimeOutMilissegundos);
-  });
+  return LeDaPorta(*fsSocket, ATimeOutMilissegundos, NumBytes, Terminador);
 }
 
-uint8_t TDEDeDeviceTCP::LeByte(int32_t ATimeOutMilissegundos) {
-  return RegistraErros([&] { return fsSocket->RecvByte(ATimeOutMilissegundos); });
-}
+uint8_t TDEDeDeviceTCP::LeByte(int32_t ATimeOutMilissegundos) { return LeByteDaPorta(*fsSocket, ATimeOutMilissegundos); }
 
-void TDEDeDeviceTCP::Limpar() {
-  RegistraErros([&] { fsSocket->Purge(); });
-}
+void TDEDeDeviceTCP::Limpar() { LimpaPorta(*fsSocket); }
 
 }  // namespace balvira
