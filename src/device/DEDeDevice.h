@@ -3,9 +3,16 @@
 // name decides the device type (DeduzirTipoPorta) and so the back end that every connect,
 // send, read and clear goes to. The facade holds the time-outs, the serial parameters (kept
 // by the serial back end whatever the type), the chunked-sending settings, the hook callbacks
-// and an optional log file in which every call is written with a time stamp. Errors are
-// EDEDeException (or the port's ESerialError), each written to the log before it is raised.
-// One thread at a time; every call blocks until its back end returns.
+// and an optional log file in which every call is written with a time stamp.
+//
+// Errors: always raised, never left in a status: EDEDeException for the facade's and the
+// back ends' own refusals, the port object's ESerialError or ESocketError as it is (the back
+// ends keep RaiseExcept on, so a read time-out raises too). Each is written to the log before
+// it leaves, and UltimoErro keeps the message of the last one a back end raised.
+// Ownership: the facade owns one back end per device type, created with it; the active one
+// owns its port object (TBlockSerial, TTCPBlockSocket, ...). The hook callbacks and OnStatus
+// are the caller's.
+// Threads: one thread at a time; every call blocks until its back end returns.
 
 #include <concepts>
 #include <cstdint>
