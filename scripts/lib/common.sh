@@ -62,8 +62,8 @@ configure_and_build() {
   fi
 }
 
+# Warnings are errors in every build the scripts make: a warning nobody has to read is one
+# that stays.
 default_build_options() {
-  local werror=OFF
-  [ "${CI:-}" = "true" ] && werror=ON
-  echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DBALVIRA_APP=ON -DBALVIRA_WERROR=$werror"
+  echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DBALVIRA_APP=ON -DBALVIRA_WERROR=ON"
 }
