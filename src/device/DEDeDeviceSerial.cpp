@@ -144,12 +144,13 @@ void TDEDeDeviceSerial::EnviaByte(uint8_t AByte) {
   RegistraErros([&] { fsSerial->SendByte(AByte); });
 }
 
-ByteString TDEDeDeviceSerial::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes,
-                                       const ByteString& Terminador) {
+ByteString TDEDeDeviceSerial::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes, const ByteString& Terminador) {
   return LeDaPorta(*fsSerial, ATimeOutMilissegundos, NumBytes, Terminador);
 }
 
-uint8_t TDEDeDeviceSerial::LeByte(int32_t ATimeOutMilissegundos) { return LeByteDaPorta(*fsSerial, ATimeOutMilissegundos); }
+uint8_t TDEDeDeviceSerial::LeByte(int32_t ATimeOutMilissegundos) {
+  return LeByteDaPorta(*fsSerial, ATimeOutMilissegundos);
+}
 
 void TDEDeDeviceSerial::Limpar() { LimpaPorta(*fsSerial); }
 

@@ -103,12 +103,13 @@ void TDEDeDeviceTCP::EnviaByte(uint8_t AByte) {
   RegistraErros([&] { fsSocket->SendByte(AByte); });
 }
 
-ByteString TDEDeDeviceTCP::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes,
-                                    const ByteString& Terminador) {
+ByteString TDEDeDeviceTCP::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes, const ByteString& Terminador) {
   return LeDaPorta(*fsSocket, ATimeOutMilissegundos, NumBytes, Terminador);
 }
 
-uint8_t TDEDeDeviceTCP::LeByte(int32_t ATimeOutMilissegundos) { return LeByteDaPorta(*fsSocket, ATimeOutMilissegundos); }
+uint8_t TDEDeDeviceTCP::LeByte(int32_t ATimeOutMilissegundos) {
+  return LeByteDaPorta(*fsSocket, ATimeOutMilissegundos);
+}
 
 void TDEDeDeviceTCP::Limpar() { LimpaPorta(*fsSocket); }
 

@@ -129,8 +129,8 @@ TEST_F(TCPFachada, UltimoErroDaLeituraEQuedaNotadaAoContarBytes) {
     EXPECT_EQ(e.ErrorCode, 10054);
   }
   const auto linhas = log.Linhas();
-  EXPECT_NE(std::find(linhas.begin(), linhas.end(), "ESocketError: TCP/IP Socket error 10054: Connection reset by peer"),
-            linhas.end());
+  const std::string logada = "ESocketError: TCP/IP Socket error 10054: Connection reset by peer";
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(), logada), linhas.end());
 }
 
 }  // namespace
