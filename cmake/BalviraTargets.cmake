@@ -23,6 +23,14 @@ if(BALVIRA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# add_subdirectory of a folder the build cannot do without; its absence is a configure error.
+function(balvira_required_subdirectory dir)
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    message(FATAL_ERROR "${dir}/CMakeLists.txt is missing: the checkout is incomplete")
+  endif()
+  add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir})
+endfunction()
+
 # Sources of a layer: every .cpp of its folder, without the files of other platforms.
 function(balvira_layer_sources out dir)
   file(GLOB _all CONFIGURE_DEPENDS ${dir}/*.cpp)

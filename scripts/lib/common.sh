@@ -15,7 +15,7 @@ TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-clie
                # systemd-analyze verify of the service's unit (nothing is started)
                systemd)
 
-BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
+BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev clang-tidy pkg-config ccache
                 libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
                 qt6-base-dev libcurl4-openssl-dev
                 # printer queues (CUPS) and the system bus (sd-bus) of the device layer
@@ -89,8 +89,24 @@ configure_and_build() {
   fi
 }
 
+# Warnings are errors in every build the scripts make: a warning nobody has to read is one
+# that stays.
 default_build_options() {
-  local werror=OFF
-  [ "${CI:-}" = "true" ] && werror=ON
-  echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DBALVIRA_APP=ON -DBALVIRA_WERROR=$werror"
+  echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DBALVIRA_APP=ON -DBALVIRA_WERROR=ON"
+}
+
+# The C++ sources a piece of work changed: against its merge base with main when it is on a
+# branch of its own, else those of the last commit; only files the build compiles.
+changed_sources() {
+  local db=$1 base head
+  head=$(git -C "$ROOT" rev-parse HEAD 2>/dev/null) || return 0
+  base=$(git -C "$ROOT" merge-base HEAD main 2>/dev/null || true)
+  if [ -z "$base" ] || [ "$base" = "$head" ]; then
+    base=$(git -C "$ROOT" rev-parse -q --verify HEAD~1 2>/dev/null) || return 0
+  fi
+  local f
+  git -C "$ROOT" diff --name-only --diff-filter=d "$base" -- '*.cpp' | while read -r f; do
+    grep -qF "\"file\": \"$ROOT/$f\"" "$db" && echo "$ROOT/$f"
+  done
+  return 0
 }

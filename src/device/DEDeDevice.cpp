@@ -223,6 +223,7 @@ void TDEDeDevice::EnviaByte(uint8_t AByte) {
 }
 
 ByteString TDEDeDevice::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes, const ByteString& Terminador) {
+  fsUltimoErro.clear();
   const int32_t espera = ATimeOutMilissegundos >= 1 ? ATimeOutMilissegundos : fsTimeOutMilissegundos;
   GravaLog("LeString(" + std::to_string(espera) + ", " + std::to_string(NumBytes) + ", " + Terminador + ")", true);
   ByteString lido = fsDeviceAtivo->LeString(espera, NumBytes, Terminador);
@@ -231,6 +232,7 @@ ByteString TDEDeDevice::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes
 }
 
 uint8_t TDEDeDevice::LeByte(int32_t ATimeOutMilissegundos) {
+  fsUltimoErro.clear();
   const int32_t espera = ATimeOutMilissegundos >= 1 ? ATimeOutMilissegundos : fsTimeOutMilissegundos;
   GravaLog("LeByte(" + std::to_string(espera) + ")");
   const uint8_t lido = fsDeviceAtivo->LeByte(espera);
@@ -247,6 +249,11 @@ int32_t TDEDeDevice::BytesParaLer() {
   const int32_t n = fsDeviceAtivo->BytesParaLer();
   GravaLog("BytesParaLer: " + std::to_string(n));
   return n;
+}
+
+void TDEDeDevice::AnotaErro(const std::exception& e) {
+  fsUltimoErro = e.what();
+  GravaLogTexto(NomeDaClasse(e) + ": " + fsUltimoErro);
 }
 
 void TDEDeDevice::GravaResposta(bool valor) { GravaLog(valor ? "  True" : "  False"); }

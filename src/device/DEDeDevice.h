@@ -3,9 +3,16 @@
 // name decides the device type (DeduzirTipoPorta) and so the back end that every connect,
 // send, read and clear goes to. The facade holds the time-outs, the serial parameters (kept
 // by the serial back end whatever the type), the chunked-sending settings, the hook callbacks
-// and an optional log file in which every call is written with a time stamp. Errors are
-// EDEDeException (or the port's ESerialError), each written to the log before it is raised.
-// One thread at a time; every call blocks until its back end returns.
+// and an optional log file in which every call is written with a time stamp.
+//
+// Errors: always raised, never left in a status: EDEDeException for the facade's and the
+// back ends' own refusals, the port object's ESerialError or ESocketError as it is (the back
+// ends keep RaiseExcept on, so a read time-out raises too). Each is written to the log before
+// it leaves, and UltimoErro keeps the message of the last one a back end raised.
+// Ownership: the facade owns one back end per device type, created with it; the active one
+// owns its port object (TBlockSerial, TTCPBlockSocket, ...). The hook callbacks and OnStatus
+// are the caller's.
+// Threads: one thread at a time; every call blocks until its back end returns.
 
 #include <concepts>
 #include <cstdint>
@@ -179,6 +186,10 @@ class TDEDeDevice {
     throw e;
   }
 
+  // The message of the last error a back end raised. Each read (LeString, LeByte) starts it
+  // empty, so after a read that a driver turned into a status it tells why the read failed.
+  const std::string& UltimoErro() const { return fsUltimoErro; }
+
   // Copies the communication settings of another facade (not its port, time-outs, document
   // name or log file).
   void Assign(const TDEDeDevice& Source);
@@ -188,6 +199,9 @@ class TDEDeDevice {
   bool PortaPermiteTipo(TDEDeDeviceType tipo);
   bool NomeDeImpressora(const std::string& APorta);
   void GravaResposta(bool valor);
+  // Logs an error a back end raised and keeps its message as UltimoErro.
+  friend class TDEDeDeviceClass;
+  void AnotaErro(const std::exception& e);
 
   // Declared in the order they are created (none, serial, TCP, parallel/file, hook, RAW,
   // USB, Bluetooth), so they are freed in the reverse order.
@@ -211,6 +225,7 @@ class TDEDeDevice {
   int32_t fsSendBytesInterval = 0;
   bool fProcessMessages = true;
   std::string fsArqLOG;
+  std::string fsUltimoErro;
 
   // Kept here for the hook back end, which reads them from its owner.
   TDEDeDeviceHookAtivar fsHookAtivar;

@@ -67,8 +67,6 @@ void TDEDeDeviceClass::Limpar() {
 
 void TDEDeDeviceClass::GravaLog(const ByteString& AString, bool Traduz) { fpOwner.GravaLog(AString, Traduz); }
 
-void TDEDeDeviceClass::GravaErro(const std::exception& e) {
-  fpOwner.GravaLogTexto(NomeDaClasse(e) + ": " + e.what());
-}
+void TDEDeDeviceClass::GravaErro(const std::exception& e) { fpOwner.AnotaErro(e); }
 
 }  // namespace balvira

@@ -73,6 +73,26 @@ class TDEDeDeviceClass {
     }
   }
 
+  // Reading over a port object of the io layer (the serial port, the socket), which the back
+  // ends that own one share: NumBytes of 1 or more reads that many bytes, else a terminator
+  // reads up to it, else a packet; a byte; a purge. The port's errors are logged and pass on.
+  template <typename Porta>
+  ByteString LeDaPorta(Porta& porta, int32_t ATimeOutMilissegundos, int32_t NumBytes, const ByteString& Terminador) {
+    return RegistraErros([&] {
+      if (NumBytes >= 1) return porta.RecvBufferStr(NumBytes, ATimeOutMilissegundos);
+      if (!Terminador.empty()) return porta.RecvTerminated(ATimeOutMilissegundos, Terminador);
+      return porta.RecvPacket(ATimeOutMilissegundos);
+    });
+  }
+  template <typename Porta>
+  uint8_t LeByteDaPorta(Porta& porta, int32_t ATimeOutMilissegundos) {
+    return RegistraErros([&] { return porta.RecvByte(ATimeOutMilissegundos); });
+  }
+  template <typename Porta>
+  void LimpaPorta(Porta& porta) {
+    RegistraErros([&] { porta.Purge(); });
+  }
+
   TDEDeDevice& fpOwner;
   std::string fpPorta;
 };

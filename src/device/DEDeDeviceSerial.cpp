@@ -20,7 +20,6 @@ constexpr int kMaiorLinha = 4096;
 constexpr int kFalhasSeguidas = 10;
 constexpr int kPassoEmLinhaMs = 10;
 
-
 std::string Invalido(const char* oque, int32_t valor) {
   return TextoNativo(std::string("Valor de ") + oque + " inválido: " + std::to_string(valor));
 }
@@ -145,22 +144,15 @@ void TDEDeDeviceSerial::EnviaByte(uint8_t AByte) {
   RegistraErros([&] { fsSerial->SendByte(AByte); });
 }
 
-ByteString TDEDeDeviceSerial::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes,
-                                       const ByteString& Terminador) {
-  return RegistraErros([&] {
-    if (NumBytes >= 1) return fsSerial->RecvBufferStr(NumBytes, ATimeOutMilissegundos);
-    if (!Terminador.empty()) return fsSerial->RecvTerminated(ATimeOutMilissegundos, Terminador);
-    return fsSerial->RecvPacket(ATimeOutMilissegundos);
-  });
+ByteString TDEDeDeviceSerial::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes, const ByteString& Terminador) {
+  return LeDaPorta(*fsSerial, ATimeOutMilissegundos, NumBytes, Terminador);
 }
 
 uint8_t TDEDeDeviceSerial::LeByte(int32_t ATimeOutMilissegundos) {
-  return RegistraErros([&] { return fsSerial->RecvByte(ATimeOutMilissegundos); });
+  return LeByteDaPorta(*fsSerial, ATimeOutMilissegundos);
 }
 
-void TDEDeDeviceSerial::Limpar() {
-  RegistraErros([&] { fsSerial->Purge(); });
-}
+void TDEDeDeviceSerial::Limpar() { LimpaPorta(*fsSerial); }
 
 void TDEDeDeviceSerial::Muda(const TDEDeSerialParams& novos) {
   const TDEDeSerialParams antigos = fsParams;

@@ -44,7 +44,7 @@ class TDEDeDeviceSerial final : public TDEDeDeviceClass {
   ByteString LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes,
                       const ByteString& Terminador) override;
   uint8_t LeByte(int32_t ATimeOutMilissegundos) override;
-  void Limpar() override;  // discards both directions' queues
+  void Limpar() override;  // discards pending input; what was written still leaves
 
   // Applies the parameters to the port when it is open.
   void ConfigurarSerial();

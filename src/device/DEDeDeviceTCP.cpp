@@ -82,7 +82,7 @@ void TDEDeDeviceTCP::Desconectar(bool IgnorarErros) {
 }
 
 int32_t TDEDeDeviceTCP::BytesParaLer() {
-  return RegistraErros([&] { return fsSocket->WaitingDataEx(); });
+  return RegistraErros([&] { return fsSocket->WaitingDataOrLost(); });
 }
 
 void TDEDeDeviceTCP::EnviaString(const ByteString& AString) {
@@ -103,21 +103,14 @@ void TDEDeDeviceTCP::EnviaByte(uint8_t AByte) {
   RegistraErros([&] { fsSocket->SendByte(AByte); });
 }
 
-ByteString TDEDeDeviceTCP::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes,
-                                    const ByteString& Terminador) {
-  return RegistraErros([&] {
-    if (NumBytes >= 1) return fsSocket->RecvBufferStr(NumBytes, ATimeOutMilissegundos);
-    if (!Terminador.empty()) return fsSocket->RecvTerminated(ATimeOutMilissegundos, Terminador);
-    return fsSocket->RecvPacket(ATimeOutMilissegundos);
-  });
+ByteString TDEDeDeviceTCP::LeString(int32_t ATimeOutMilissegundos, int32_t NumBytes, const ByteString& Terminador) {
+  return LeDaPorta(*fsSocket, ATimeOutMilissegundos, NumBytes, Terminador);
 }
 
 uint8_t TDEDeDeviceTCP::LeByte(int32_t ATimeOutMilissegundos) {
-  return RegistraErros([&] { return fsSocket->RecvByte(ATimeOutMilissegundos); });
+  return LeByteDaPorta(*fsSocket, ATimeOutMilissegundos);
 }
 
-void TDEDeDeviceTCP::Limpar() {
-  RegistraErros([&] { fsSocket->Purge(); });
-}
+void TDEDeDeviceTCP::Limpar() { LimpaPorta(*fsSocket); }
 
 }  // namespace balvira

@@ -40,6 +40,8 @@ class TDEDeDeviceTCP final : public TDEDeDeviceClass {
   // releases the socket and raises the socket's error.
   void Conectar(const std::string& APorta, int32_t ATimeOutMilissegundos) override;
   void Desconectar(bool IgnorarErros) override;
+  // Bytes waiting; a scale that closed, half-closed or reset the connection raises 10054 once
+  // nothing is left to read, as a serial device that vanished ends its port's queue query.
   int32_t BytesParaLer() override;
   // Sends in chunks of the facade's SendBytesCount (the whole string when it is 0 or less),
   // pausing SendBytesInterval ms after each chunk, the last one included.

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <climits>
-#include <cstring>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <thread>
 
 #include "io/byte_order.h"
+#include "io/receive_core.h"
 #include "util/decimal.h"
-#include "util/lines.h"
 #include "util/tick.h"
 
 namespace balvira {
@@ -35,19 +33,6 @@ ESerialError::ESerialError(int32_t code, const std::string& text)
       ErrorCode(code),
       ErrorMessage(text) {}
 
-// Holds ExceptCheck back while an operation that must finish its bookkeeping runs (a line
-// read puts back what it gathered, a close releases the port); the operation raises after.
-class TBlockSerial::DeferRaise {
- public:
-  explicit DeferRaise(TBlockSerial& owner) : owner_(owner) { ++owner_.FRaiseDeferred; }
-  ~DeferRaise() { --owner_.FRaiseDeferred; }
-  DeferRaise(const DeferRaise&) = delete;
-  DeferRaise& operator=(const DeferRaise&) = delete;
-
- private:
-  TBlockSerial& owner_;
-};
-
 TBlockSerial::TBlockSerial() : TBlockSerial(NewSerialPortOs()) {}
 
 TBlockSerial::TBlockSerial(std::unique_ptr<SerialPortOs> os) : FOs(std::move(os)) {}
@@ -69,6 +54,8 @@ std::string TBlockSerial::GetErrorDesc(int32_t ErrorCode) { return SerialErrorTe
 std::string TBlockSerial::GetVersion() const { return "Balvira TBlockSerial 1.0"; }
 
 std::intptr_t TBlockSerial::Handle() const { return FOs->Handle(); }
+
+size_t TBlockSerial::RecvPiece() { return kStreamPiece; }
 
 // ---- Error bookkeeping ----
 
@@ -452,7 +439,9 @@ bool TBlockSerial::CanReadEx(int Timeout) {
 
 void TBlockSerial::Purge() {
   SetSerialError(ErrSerialOk);
-  const int32_t code = FOs->Purge(purgeTxAbort | purgeRxAbort | purgeTxClear | purgeRxClear);
+  // Input only: bytes already written may still be on their way (a pty peer that has not read
+  // them yet), and a request must never be lost to a clear.
+  const int32_t code = FOs->Purge(purgeRxAbort | purgeRxClear);
   if (code != ErrSerialOk) SetSerialError(code);
   FBuffer.clear();
   FPendingCommErrors = 0;
@@ -531,185 +520,39 @@ ByteString TBlockSerial::RecvPacket(int Timeout) {
 }
 
 int TBlockSerial::RecvBufferEx(void* buffer, int length, int timeout) {
-  if (RefuseIfNotReady()) return 0;
-  SetSerialError(ErrSerialOk);
-  if (buffer == nullptr || length <= 0) return 0;
-  auto* out = static_cast<char*>(buffer);
-  int copied = 0;
-  ByteString s;
-  for (;;) {
-    const uint32_t start = MillisecondTick();
-    s = RecvPacket(timeout);
-    const int take = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(length - copied)));
-    std::memcpy(out + copied, s.data(), static_cast<size_t>(take));
-    copied += take;
-    s.erase(0, static_cast<size_t>(take));
-    if (FLastError != ErrSerialOk || copied >= length) break;
-    if (!FInterPacketTimeout) {
-      timeout = RemainingAfter(timeout, start);
-      if (timeout <= 0) {
-        SetSerialError(ErrTimeout);
-        break;
-      }
-    }
-  }
-  FBuffer = s;
-  ExceptCheck();  // the overall time-out too, not only the errors RecvPacket raised itself
-  return copied;
+  return TReceiveCore<TBlockSerial>::BufferEx(*this, buffer, length, timeout);
 }
 
 ByteString TBlockSerial::RecvBufferStr(int Length, int Timeout) {
-  if (RefuseIfNotReady()) return {};
-  SetSerialError(ErrSerialOk);
-  if (Length < 1) return {};
-  ByteString result(static_cast<size_t>(Length), '\0');
-  const int count = RecvBufferEx(result.data(), Length, Timeout);
-  if (FLastError != ErrSerialOk) return {};
-  result.resize(static_cast<size_t>(std::max(count, 0)));
-  return result;
+  return TReceiveCore<TBlockSerial>::BufferStr(*this, Length, Timeout);
 }
 
-ByteString TBlockSerial::TakeLine(ByteString& s, size_t found, size_t endLength) {
-  ByteString line = s.substr(0, found - 1);
-  s.erase(0, std::min(s.size(), found - 1 + endLength));
-  return line;
-}
-
-// A line split over several packets is assembled; what follows the terminator, or the partial
-// line when the read ends without one, stays in LineBuffer for the next read, also when the
-// read ends in an exception.
 ByteString TBlockSerial::RecvTerminated(int Timeout, const ByteString& Terminator) {
-  if (RefuseIfNotReady()) return {};
-  SetSerialError(ErrSerialOk);
-  if (Terminator.empty()) return {};
-  const bool mode = FConvertLineEnd && Terminator == kCrLf;
-  ByteString s;
-  std::ptrdiff_t found = 0;
-  size_t endLength = Terminator.size();
-  size_t scanned = 0;  // bytes of s already searched without finding a line end
-  {
-    DeferRaise defer(*this);
-    for (;;) {
-      const uint32_t start = MillisecondTick();
-      s += RecvPacket(Timeout);
-      if (FLastError != ErrSerialOk) break;
-      found = 0;
-      if (!s.empty()) {
-        if (mode) {
-          if (FLastCR && s[0] == LF) s.erase(0, 1);
-          if (FLastLF && !s.empty() && s[0] == CR) s.erase(0, 1);
-          FLastCR = FLastLF = false;
-          scanned = std::min(scanned, s.size());
-          ByteString ending;
-          const std::ptrdiff_t at = FindLineEnd(std::string_view(s).substr(scanned), ending);
-          if (at > 0) {
-            found = at + static_cast<std::ptrdiff_t>(scanned);
-            endLength = ending.size();
-            FLastCR = ending == "\r";
-            FLastLF = ending == "\n";
-          } else {
-            found = -1;
-            // No CR or LF anywhere in s: the next round looks only at what it adds.
-            scanned = s.size();
-          }
-        } else {
-          const size_t from = scanned >= Terminator.size() ? scanned - (Terminator.size() - 1) : 0;
-          const size_t p = s.find(Terminator, from);
-          if (p != ByteString::npos) found = static_cast<std::ptrdiff_t>(p) + 1;
-          scanned = s.size();
-        }
-      }
-      // The bound is on one line: bytes after a complete line belong to the next one.
-      const size_t lineLength = found > 0 ? static_cast<size_t>(found - 1) : s.size();
-      if (FMaxLineLength > 0 && lineLength > static_cast<size_t>(FMaxLineLength)) {
-        SetSerialError(ErrMaxBuffer);
-        break;
-      }
-      if (found > 0) break;
-      if (!FInterPacketTimeout) {
-        Timeout = RemainingAfter(Timeout, start);
-        if (Timeout <= 0) {
-          SetSerialError(ErrTimeout);
-          break;
-        }
-      }
-    }
-  }
-  ByteString result;
-  if (found > 0) result = TakeLine(s, static_cast<size_t>(found), endLength);
-  FBuffer = s;
-  ExceptCheck();
-  return result;
+  return TReceiveCore<TBlockSerial>::Terminated(*this, Timeout, Terminator);
 }
 
-ByteString TBlockSerial::Recvstring(int timeout) {
-  ByteString line = RecvTerminated(timeout, kCrLf);
-  return FLastError == ErrSerialOk ? line : ByteString();
-}
+ByteString TBlockSerial::Recvstring(int timeout) { return TReceiveCore<TBlockSerial>::Line(*this, timeout); }
 
-uint8_t TBlockSerial::RecvByte(int timeout) {
-  if (RefuseIfNotReady()) return 0;
-  SetSerialError(ErrSerialOk);
-  uint8_t result = 0;
-  if (FBuffer.empty()) FBuffer = RecvPacket(timeout);
-  if (FLastError == ErrSerialOk && !FBuffer.empty()) {
-    result = static_cast<uint8_t>(FBuffer[0]);
-    FBuffer.erase(0, 1);
-  }
-  ExceptCheck();
-  return result;
-}
+uint8_t TBlockSerial::RecvByte(int timeout) { return TReceiveCore<TBlockSerial>::Byte(*this, timeout); }
 
-int32_t TBlockSerial::RecvIntegerOrdered(int Timeout, bool bigEndian) {
-  const ByteString b = RecvBufferStr(4, Timeout);
-  if (FLastError != ErrSerialOk || b.size() != 4) return 0;
-  return BytesInt32(b, bigEndian);
-}
+int32_t TBlockSerial::RecvInteger(int Timeout) { return TReceiveCore<TBlockSerial>::Integer(*this, Timeout, false); }
 
-int32_t TBlockSerial::RecvInteger(int Timeout) { return RecvIntegerOrdered(Timeout, false); }
-
-// The length comes from the other side: the block grows as its bytes arrive instead of being
-// allocated in full on the word of a 4-byte prefix.
-ByteString TBlockSerial::RecvBlock(int Timeout) {
-  const int32_t length = RecvInteger(Timeout);
-  if (FLastError != ErrSerialOk || length < 1) return {};
-  ByteString result;
-  while (result.size() < static_cast<size_t>(length)) {
-    const int piece = static_cast<int>(std::min<size_t>(kStreamPiece, static_cast<size_t>(length) - result.size()));
-    const ByteString got = RecvBufferStr(piece, Timeout);
-    if (FLastError != ErrSerialOk) return {};
-    result += got;
-  }
-  return result;
-}
+ByteString TBlockSerial::RecvBlock(int Timeout) { return TReceiveCore<TBlockSerial>::Block(*this, Timeout); }
 
 void TBlockSerial::RecvStreamRaw(std::ostream& Stream, int Timeout) {
-  for (;;) {
-    const ByteString s = RecvPacket(Timeout);
-    if (FLastError != ErrSerialOk) return;
-    Stream.write(s.data(), static_cast<std::streamsize>(s.size()));
-  }
+  TReceiveCore<TBlockSerial>::StreamRaw(*this, Stream, Timeout);
 }
 
 void TBlockSerial::RecvStreamSize(std::ostream& Stream, int Timeout, int Size) {
-  int left = std::max(Size, 0);
-  while (left > 0) {
-    const int piece = std::min(left, kStreamPiece);
-    const ByteString s = RecvBufferStr(piece, Timeout);
-    if (FLastError != ErrSerialOk) return;
-    Stream.write(s.data(), static_cast<std::streamsize>(s.size()));
-    left -= piece;
-  }
+  TReceiveCore<TBlockSerial>::StreamSize(*this, Stream, Timeout, Size);
 }
 
 void TBlockSerial::RecvStream(std::ostream& Stream, int Timeout) {
-  const int32_t size = RecvIntegerOrdered(Timeout, false);
-  if (FLastError == ErrSerialOk) RecvStreamSize(Stream, Timeout, size);
+  TReceiveCore<TBlockSerial>::Stream(*this, Stream, Timeout, false);
 }
 
 void TBlockSerial::RecvStreamBE(std::ostream& Stream, int Timeout) {
-  const int32_t size = RecvIntegerOrdered(Timeout, true);
-  if (FLastError == ErrSerialOk) RecvStreamSize(Stream, Timeout, size);
+  TReceiveCore<TBlockSerial>::Stream(*this, Stream, Timeout, true);
 }
 
 // ---- Modem commands ----

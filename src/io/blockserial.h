@@ -1,7 +1,18 @@
 #pragma once
 // A blocking serial port: opens a port by name, applies the line settings, writes byte strings
-// and reads them with millisecond time-outs. Every failure ends in LastError/LastErrorDesc and,
-// with RaiseExcept, in an ESerialError. One object serves one thread at a time.
+// and reads them with millisecond time-outs.
+//
+// Errors: every transfer, wait, queue query and setting sets LastError and LastErrorDesc (0
+// and "OK" when it went well; an OS error such as 6 for a device that vanished, 9994 for a
+// port that is not open, 9997 for a time-out, 9999..10003 for line errors). ExceptCheck, at
+// the end of each of them, raises ESerialError with that code when RaiseExcept is true; else
+// the caller reads LastError. DeferRaise holds ExceptCheck back while an operation finishes
+// its bookkeeping (a line read puts its partial line back into LineBuffer, a close releases
+// the port, an RTS-toggled write drops the line); it raises afterwards, with the first error.
+// Ownership: the object owns the OS handle (through SerialPortOs) and LineBuffer, the bytes
+// received but not yet delivered; the OnStatus callback is the caller's, and the destructor
+// closes the port without calling it.
+// Threads: one thread at a time, the one that uses the port; nothing here is synchronised.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +30,10 @@
 namespace balvira {
 
 class TBlockSerial;
+template <class Port>
+class TReceiveCore;
+template <class Port>
+class TDeferRaise;
 
 enum class THookSerialReason {
   HR_SerialClose,  // value: the device
@@ -178,15 +193,23 @@ class TBlockSerial {
   virtual void ApplyMaxBandwidth(int value);
 
  private:
-  class DeferRaise;
+  friend class TReceiveCore<TBlockSerial>;
+  friend class TDeferRaise<TBlockSerial>;
+  using DeferRaise = TDeferRaise<TBlockSerial>;
+
+  // What the shared receive family needs of this class: its refusal, its codes, its pieces.
+  static constexpr int32_t kRecvTimeout = ErrTimeout;
+  static constexpr int32_t kRecvLineTooLong = ErrMaxBuffer;
+  bool RecvRefused() { return RefuseIfNotReady(); }
+  void RecvClearError() { SetSerialError(ErrSerialOk); }
+  void RecvFail(int32_t code) { SetSerialError(code); }
+  static size_t RecvPiece();
 
   void SetSerialErrorWithHint(int32_t code, const std::string& hint);
   bool WaitForCommEvent(bool txEmpty, int Timeout);
   void RecordCommErrors(uint32_t flags) { FPendingCommErrors |= flags; }
   void ReportCommErrors();
-  ByteString TakeLine(ByteString& s, size_t found, size_t endLength);
   ByteString ModemDialog(const ByteString& command, int lineTimeout, bool dialing);
-  int32_t RecvIntegerOrdered(int Timeout, bool bigEndian);
   void SendSizedStream(std::istream& Stream, bool bigEndian);
 
   std::unique_ptr<SerialPortOs> FOs;  // holds the handle

@@ -1,15 +1,13 @@
 #include "io/blocksocket.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <thread>
 
 #include "io/byte_order.h"
-#include "util/lines.h"
+#include "io/receive_core.h"
 #include "util/tick.h"
 
 namespace balvira {
@@ -18,7 +16,6 @@ namespace {
 constexpr int kMaxWaiting = 65536;
 constexpr int kThrottleSliceMs = 250;
 constexpr int kListenBacklog = 0x7FFFFFFF;
-const ByteString kCrLf = "\r\n";
 
 bool IsBlockingNotice(int32_t code) { return code == WSAEWOULDBLOCK || code == WSAEINPROGRESS; }
 
@@ -507,6 +504,26 @@ int TBlockSocket::WaitingDataEx() {
   return WaitingData();
 }
 
+// A socket that is readable with nothing to read has reached the end of the peer's stream or
+// holds its reset; a peek tells which without taking a byte that arrived meanwhile.
+int TBlockSocket::WaitingDataOrLost() {
+  ResetLastError();
+  const int waiting = WaitingDataEx();
+  if (waiting > 0 || FSocket == INVALID_SOCKET || PendingOutsideTheSocket() || !SelectRead(0)) {
+    ExceptCheck();
+    return waiting;
+  }
+  char first = 0;
+  const int peeked = SockRecv(FSocket, &first, 1, true);
+  if (peeked > 0) return WaitingData();
+  if (peeked == 0)
+    FLastError = WSAECONNRESET;
+  else
+    SockCheck(peeked);
+  ExceptCheck();
+  return 0;
+}
+
 // Waits in slices, so that StopFlag ends a long pause early.
 void TBlockSocket::ThrottleBandwidth(int Length, int Max, TBandwidthThrottle& Next) {
   if (FStopFlag || Max <= 0) return;
@@ -668,11 +685,11 @@ int TBlockSocket::RecvBufferFrom(void* Buffer, int Length) {
   });
 }
 
+bool TBlockSocket::PendingOutsideTheSocket() { return false; }
+
 // Everything the system holds for the socket, at most 65536 bytes, in one receive: a socket
 // that is readable with nothing to read was closed (or reset) by the peer, which the receive
 // reports as 10054 by itself.
-bool TBlockSocket::PendingOutsideTheSocket() { return false; }
-
 ByteString TBlockSocket::ReadReady() {
   if (FPacket.size() < static_cast<size_t>(kMaxWaiting)) FPacket.resize(kMaxWaiting);
   const int count = RecvBuffer(FPacket.data(), kMaxWaiting);
@@ -691,179 +708,50 @@ ByteString TBlockSocket::RecvPacket(int Timeout) {
   } else if (FLastError == WSAOk) {
     FLastError = WSAETIMEDOUT;
   }
-  if (FConvertLineEnd && !result.empty()) {
-    if (FLastCR && result.front() == LF) result.erase(0, 1);
-    if (FLastLF && !result.empty() && result.front() == CR) result.erase(0, 1);
-    FLastCR = FLastLF = false;
-  }
+  // The socket drops the rest of a split line end from any read that follows, not only from
+  // the next line.
+  if (FConvertLineEnd && !result.empty()) TReceiveCore<TBlockSocket>::DropCompletedLineEnd(*this, result);
   ExceptCheck();
   return result;
 }
 
 int TBlockSocket::RecvBufferEx(void* Buffer, int Len, int Timeout) {
-  ResetLastError();
-  if (Buffer == nullptr || Len <= 0) return 0;
-  auto* out = static_cast<char*>(Buffer);
-  int copied = 0;
-  ByteString s;
-  for (;;) {
-    const uint32_t start = MillisecondTick();
-    s = RecvPacket(Timeout);
-    const int take = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(Len - copied)));
-    std::memcpy(out + copied, s.data(), static_cast<size_t>(take));
-    copied += take;
-    s.erase(0, static_cast<size_t>(take));
-    if (FLastError != WSAOk || copied >= Len) break;
-    if (!FInterPacketTimeout) {
-      Timeout = RemainingAfter(Timeout, start);
-      if (Timeout <= 0) {
-        FLastError = WSAETIMEDOUT;
-        break;
-      }
-    }
-  }
-  FBuffer = s;
-  ExceptCheck();
-  return copied;
+  return TReceiveCore<TBlockSocket>::BufferEx(*this, Buffer, Len, Timeout);
 }
 
 ByteString TBlockSocket::RecvBufferStr(int Len, int Timeout) {
-  ResetLastError();
-  if (Len < 1) return {};
-  ByteString result(static_cast<size_t>(Len), '\0');
-  const int count = RecvBufferEx(result.data(), Len, Timeout);
-  if (FLastError != WSAOk) return {};
-  result.resize(static_cast<size_t>(std::max(count, 0)));
-  return result;
+  return TReceiveCore<TBlockSocket>::BufferStr(*this, Len, Timeout);
 }
 
-// A line split over several packets is assembled; what follows the terminator, or the
-// partial line when the read ends without one, stays in LineBuffer, also when it raises.
 ByteString TBlockSocket::RecvTerminated(int Timeout, const ByteString& Terminator) {
-  ResetLastError();
-  if (Terminator.empty()) return {};
-  const bool mode = FConvertLineEnd && Terminator == kCrLf;
-  ByteString s;
-  std::ptrdiff_t found = 0;
-  size_t endLength = Terminator.size();
-  size_t scanned = 0;  // bytes of s already searched without finding a line end
-  {
-    DeferRaise defer(*this);
-    for (;;) {
-      const uint32_t start = MillisecondTick();
-      s += RecvPacket(Timeout);
-      if (FLastError != WSAOk) break;
-      found = 0;
-      if (mode) {
-        ByteString ending;
-        const std::ptrdiff_t at = FindLineEnd(std::string_view(s).substr(std::min(scanned, s.size())), ending);
-        if (at > 0) {
-          found = at + static_cast<std::ptrdiff_t>(std::min(scanned, s.size()));
-          endLength = ending.size();
-          FLastCR = ending == "\r";
-          FLastLF = ending == "\n";
-        } else {
-          scanned = s.size();
-        }
-      } else {
-        const size_t from = scanned >= Terminator.size() ? scanned - (Terminator.size() - 1) : 0;
-        const size_t p = s.find(Terminator, from);
-        if (p != ByteString::npos) found = static_cast<std::ptrdiff_t>(p) + 1;
-        scanned = s.size();
-      }
-      // The bound is on one line: bytes after a complete line belong to the next one.
-      const size_t lineLength = found > 0 ? static_cast<size_t>(found - 1) : s.size();
-      if (FMaxLineLength > 0 && lineLength > static_cast<size_t>(FMaxLineLength)) {
-        FLastError = WSAENOBUFS;
-        break;
-      }
-      if (found > 0) break;
-      if (!FInterPacketTimeout) {
-        Timeout = RemainingAfter(Timeout, start);
-        if (Timeout <= 0) {
-          FLastError = WSAETIMEDOUT;
-          break;
-        }
-      }
-    }
-  }
-  ByteString result;
-  if (found > 0) {
-    result = s.substr(0, static_cast<size_t>(found - 1));
-    s.erase(0, std::min(s.size(), static_cast<size_t>(found - 1) + endLength));
-  }
-  FBuffer = s;
-  ExceptCheck();
-  return result;
+  return TReceiveCore<TBlockSocket>::Terminated(*this, Timeout, Terminator);
 }
 
-ByteString TBlockSocket::RecvString(int Timeout) {
-  ByteString line = RecvTerminated(Timeout, kCrLf);
-  return FLastError == WSAOk ? line : ByteString();
-}
+ByteString TBlockSocket::RecvString(int Timeout) { return TReceiveCore<TBlockSocket>::Line(*this, Timeout); }
 
-uint8_t TBlockSocket::RecvByte(int Timeout) {
-  ResetLastError();
-  uint8_t result = 0;
-  if (FBuffer.empty()) FBuffer = RecvPacket(Timeout);
-  if (FLastError == WSAOk && !FBuffer.empty()) {
-    result = static_cast<uint8_t>(FBuffer[0]);
-    FBuffer.erase(0, 1);
-  }
-  ExceptCheck();
-  return result;
-}
+uint8_t TBlockSocket::RecvByte(int Timeout) { return TReceiveCore<TBlockSocket>::Byte(*this, Timeout); }
 
-int32_t TBlockSocket::RecvInteger(int Timeout) {
-  const ByteString b = RecvBufferStr(4, Timeout);
-  if (FLastError != WSAOk || b.size() != 4) return 0;
-  return BytesInt32(b, false);
-}
+int32_t TBlockSocket::RecvInteger(int Timeout) { return TReceiveCore<TBlockSocket>::Integer(*this, Timeout, false); }
 
-// The length comes from the other side: the block grows as its bytes arrive instead of being
-// allocated in full on the word of a 4-byte prefix.
-ByteString TBlockSocket::RecvBlock(int Timeout) {
-  const int32_t length = RecvInteger(Timeout);
-  if (FLastError != WSAOk || length < 1) return {};
-  const size_t piece = static_cast<size_t>(std::max(FSendMaxChunk, 1));
-  ByteString result;
-  while (result.size() < static_cast<size_t>(length)) {
-    const size_t want = std::min(piece, static_cast<size_t>(length) - result.size());
-    const ByteString got = RecvBufferStr(static_cast<int>(want), Timeout);
-    if (FLastError != WSAOk) return {};
-    result += got;
-  }
-  return result;
-}
+ByteString TBlockSocket::RecvBlock(int Timeout) { return TReceiveCore<TBlockSocket>::Block(*this, Timeout); }
 
 void TBlockSocket::RecvStreamRaw(std::ostream& Stream, int Timeout) {
-  for (;;) {
-    const ByteString s = RecvPacket(Timeout);
-    if (FLastError != WSAOk) return;
-    Stream.write(s.data(), static_cast<std::streamsize>(s.size()));
-  }
+  TReceiveCore<TBlockSocket>::StreamRaw(*this, Stream, Timeout);
 }
 
 void TBlockSocket::RecvStreamSize(std::ostream& Stream, int Timeout, int64_t Size) {
-  const int64_t chunk = std::max(FSendMaxChunk, 1);
-  for (int64_t left = std::max<int64_t>(Size, 0); left > 0;) {
-    const int piece = static_cast<int>(std::min(left, chunk));
-    const ByteString s = RecvBufferStr(piece, Timeout);
-    if (FLastError != WSAOk) return;
-    Stream.write(s.data(), static_cast<std::streamsize>(s.size()));
-    left -= piece;
-  }
+  TReceiveCore<TBlockSocket>::StreamSize(*this, Stream, Timeout, Size);
 }
 
 void TBlockSocket::RecvStream(std::ostream& Stream, int Timeout) {
-  const ByteString b = RecvBufferStr(4, Timeout);
-  if (FLastError == WSAOk && b.size() == 4) RecvStreamSize(Stream, Timeout, BytesInt32(b, false));
+  TReceiveCore<TBlockSocket>::Stream(*this, Stream, Timeout, false);
 }
 
 void TBlockSocket::RecvStreamBE(std::ostream& Stream, int Timeout) {
-  const ByteString b = RecvBufferStr(4, Timeout);
-  if (FLastError == WSAOk && b.size() == 4) RecvStreamSize(Stream, Timeout, BytesInt32(b, true));
+  TReceiveCore<TBlockSocket>::Stream(*this, Stream, Timeout, true);
 }
+
+size_t TBlockSocket::RecvPiece() const { return static_cast<size_t>(std::max(FSendMaxChunk, 1)); }
 
 int TBlockSocket::PeekBuffer(void* Buffer, int Length) {
   const int count = SockRecv(FSocket, Buffer, std::max(Length, 0), true);

@@ -1,12 +1,23 @@
 #pragma once
 // Blocking sockets with the reading model of the serial port: packets, fixed-length reads,
 // terminated lines and single bytes, each bounded by a millisecond time-out, with bytes
-// received but not yet delivered kept in LineBuffer. Every failure ends in LastError (a
-// Winsock number, io/socket_errors.h) and LastErrorDesc and, with RaiseExcept, in an
-// ESocketError. TTCPBlockSocket is the TCP stream socket the device layer uses; through
-// TSocksBlockSocket it can reach its destination over a SOCKS 4/4a/5 proxy or an HTTP CONNECT
-// tunnel, and it carries a transport-security plug-in (io/ssl_plugin.h). One object serves
-// one thread at a time; StopFlag alone may be set from another thread.
+// received but not yet delivered kept in LineBuffer. The receive family is the serial port's
+// own (io/receive_core.h). TTCPBlockSocket is the TCP stream socket the device layer uses;
+// through TSocksBlockSocket it can reach its destination over a SOCKS 4/4a/5 proxy or an HTTP
+// CONNECT tunnel, and it carries a transport-security plug-in (io/ssl_plugin.h).
+//
+// Errors: every operation that touches the socket sets LastError, a Winsock number
+// (io/socket_errors.h: 10054 a peer that closed or reset, 10060 a time-out, 10061 a refused
+// connection), and ExceptCheck at its end fills LastErrorDesc, tells OnStatus (HR_Error) and
+// raises ESocketError when RaiseExcept is true. "Would block" notices are never raised.
+// WaitingData and the options report nothing; Purge never raises and leaves LastError 0.
+// DeferRaise holds ExceptCheck back while a line read puts its partial line back into
+// LineBuffer; the read raises afterwards.
+// Ownership: the object owns its OS socket (closed by CloseSocket and the destructor),
+// LineBuffer and the security plug-in; the callbacks are the caller's, and the destructor
+// closes without calling any of them. A socket adopted with SetSocket becomes the object's.
+// Threads: one thread at a time, the one that uses the socket; StopFlag alone may be set from
+// another thread: the next transfer ends in 10053, a wait with heartbeats ends early.
 
 #include <array>
 #include <atomic>
@@ -28,6 +39,10 @@
 namespace balvira {
 
 class TBlockSocket;
+template <class Port>
+class TReceiveCore;
+template <class Port>
+class TDeferRaise;
 
 enum class THookSocketReason {
   HR_ResolvingBegin,  // host + ":" + port, as given
@@ -155,6 +170,10 @@ class TBlockSocket {
   // Waiting and state.
   virtual int WaitingData();  // readable at once, at most 65536
   int WaitingDataEx();        // LineBuffer's length when not empty, else WaitingData
+  // WaitingDataEx for a caller that polls the link: when nothing is left to read and the peer
+  // has closed (or only ended its sending half) or reset the connection, 10054, raised with
+  // RaiseExcept. A peer that is merely silent is 0 bytes and no error.
+  int WaitingDataOrLost();
   virtual bool CanRead(int Timeout);
   virtual bool CanReadEx(int Timeout);  // at once when LineBuffer holds bytes
   virtual bool CanWrite(int Timeout);
@@ -296,17 +315,8 @@ class TBlockSocket {
   virtual bool PendingOutsideTheSocket();
 
   // Holds ExceptCheck back while an operation that must finish its bookkeeping runs; the
-  // operation raises afterwards.
-  class DeferRaise {
-   public:
-    explicit DeferRaise(TBlockSocket& owner) : owner_(owner) { ++owner_.FRaiseDeferred; }
-    ~DeferRaise() { --owner_.FRaiseDeferred; }
-    DeferRaise(const DeferRaise&) = delete;
-    DeferRaise& operator=(const DeferRaise&) = delete;
-
-   private:
-    TBlockSocket& owner_;
-  };
+  // operation raises afterwards (io/receive_core.h).
+  using DeferRaise = TDeferRaise<TBlockSocket>;
 
   // Drops every callback, so that a destructor closes without calling anyone.
   void ForgetCallbacks();
@@ -317,6 +327,18 @@ class TBlockSocket {
   ByteString FBuffer;
 
  private:
+  friend class TReceiveCore<TBlockSocket>;
+  friend class TDeferRaise<TBlockSocket>;
+
+  // What the shared receive family needs of this class: its codes and its pieces. A socket
+  // refuses nothing up front; its receive reports what goes wrong.
+  static constexpr int32_t kRecvTimeout = WSAETIMEDOUT;
+  static constexpr int32_t kRecvLineTooLong = WSAENOBUFS;
+  bool RecvRefused() { return false; }
+  void RecvClearError() { ResetLastError(); }
+  void RecvFail(int32_t code) { FLastError = code; }
+  size_t RecvPiece() const;
+
   static TWSAData FWSAData;
 
   THookSocketStatus FOnStatus;

@@ -4,7 +4,15 @@
 // activates and deactivates the scale, reads a weight on demand, monitors a scale that sends
 // weights by itself (each tick reads only when bytes are waiting), passes a price per
 // kilogram to scales that take one, and reports every read through OnLePeso.
-// Single-threaded: the timer's ticks come on the thread that uses the component.
+//
+// Errors: a read that fails is a status, not an exception: the weight is a negative code
+// (-9 a read error; when the device failed, its UltimoErro says why). What cannot go on raises: activating
+// a port that does not open, a device lost while sending a request, a monitoring tick that
+// finds the link gone (the tick raises and monitoring stops), invalid settings.
+// Ownership: the component owns the device, the timer and the driver; the driver reaches the
+// device through the component and is replaced when the model changes. OnLePeso is the
+// caller's and may change the component while it runs.
+// Threads: single-threaded: the timer's ticks come on the thread that uses the component.
 
 #include <cstdint>
 #include <functional>

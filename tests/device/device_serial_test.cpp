@@ -142,6 +142,19 @@ TEST_F(SerialPty, LimparEBytesParaLer) {
   EXPECT_EQ(dev.LeString(1000, 0, ""), "novo");
 }
 
+// A request, a clear, a second request (as a scale that wants ENQ before its command):
+// clearing throws away what came in, never what was already written.
+TEST_F(SerialPty, LimparNaoDescartaOQueJaFoiEnviado) {
+  Ativa();
+  dev.EnviaString("\x05");
+  dev.Limpar();
+  dev.EnviaString("D05");
+  EXPECT_EQ(pty.Read(4, 3000), "\x05" "D05");
+  dev.EnviaString("!");
+  dev.Desativar();
+  EXPECT_EQ(pty.Read(1, 3000), "!");
+}
+
 TEST_F(SerialPty, EnvioEmPedacosComIntervalo) {
   Ativa();
   ByteString dados;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "io/blocksocket.h"
 #include "log_temporario.h"
@@ -105,6 +107,30 @@ TEST_F(TCPFachada, BalancaMudaEsgotaOTempoCom10060) {
   EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - inicio).count(), 380);
   dev.SetMaxBandwidth(9600);
   EXPECT_EQ(dev.MaxBandwidth(), 9600);
+}
+
+// The facade keeps why the last read failed, and a later read that succeeds forgets it;
+// polling the link for bytes notices a scale that hung up.
+TEST_F(TCPFachada, UltimoErroDaLeituraEQuedaNotadaAoContarBytes) {
+  dev.SetPorta(Porta());
+  dev.Ativar();
+  EXPECT_THROW(dev.LeString(200, 0, ""), ESocketError);
+  EXPECT_EQ(dev.UltimoErro(), "TCP/IP Socket error 10060: Connection timed out");
+  dev.EnviaString("\x05");
+  EXPECT_EQ(dev.LeString(3000, 9, ""), "\x02" " 01.234" "\x03");
+  EXPECT_EQ(dev.UltimoErro(), "");
+  scale.Fin();
+  const auto inicio = Clock::now();
+  try {
+    while (dev.BytesParaLer() == 0 && Clock::now() - inicio < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    FAIL() << "no exception";
+  } catch (const ESocketError& e) {
+    EXPECT_EQ(e.ErrorCode, 10054);
+  }
+  const auto linhas = log.Linhas();
+  const std::string logada = "ESocketError: TCP/IP Socket error 10054: Connection reset by peer";
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(), logada), linhas.end());
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ TEST_F(SerialRead, ConvertLineEndTakesACrAndALaterLfAsOneLineEnd) {
   EXPECT_EQ(port.RecvTerminated(5000, "\r\n"), "D");
   EXPECT_EQ(port.RecvTerminated(5000, "\r\n"), "E");
   EXPECT_EQ(port.LastError(), 0);
+  // Only a line read drops the LF that completes a CR line end: a packet hands it over.
+  ASSERT_TRUE(pty.Write("\nF"));
+  EXPECT_EQ(port.RecvPacket(5000), "\nF");
 }
 
 // A time-out in the middle of a line keeps the partial line for the next read, whether the
@@ -212,6 +215,16 @@ TEST_F(SerialRead, PurgeDiscardsInputAndTheLineBuffer) {
   EXPECT_EQ(port.LineBuffer(), "");
   ASSERT_TRUE(pty.Write("ok"));
   EXPECT_EQ(port.RecvPacket(5000), "ok");
+}
+
+TEST_F(SerialRead, PurgeAndCloseKeepWhatWasWritten) {
+  port.SendString("A");
+  port.Purge();
+  port.SendString("B");
+  EXPECT_EQ(pty.Read(2, 3000), "AB");
+  port.SendString("C");
+  port.CloseSocket();
+  EXPECT_EQ(pty.Read(1, 3000), "C");
 }
 
 }  // namespace

@@ -157,6 +157,11 @@ TEST_F(SocketRead, ConvertLineEndTakesEveryLineEndOnceAcrossReads) {
   peer->Send("\nG\r\n");
   EXPECT_EQ(s.RecvString(3000), "G");
   EXPECT_EQ(s.LineBuffer(), "");
+  // The socket drops that LF from whatever read comes next, a packet too.
+  peer->Send("H\r");
+  EXPECT_EQ(s.RecvString(3000), "H");
+  peer->Send("\nI");
+  EXPECT_EQ(s.RecvPacket(3000), "I");
 }
 
 TEST_F(SocketRead, PeerThatClosedIs10054AfterItsLastBytes) {
@@ -175,6 +180,33 @@ TEST_F(SocketRead, PeerThatResetIs10054) {
   EXPECT_EQ(s.RecvPacket(5000), "");
   EXPECT_EQ(s.LastError(), 10054);
   EXPECT_EQ(s.LastErrorDesc(), "Connection reset by peer");
+}
+
+// Polling the link: bytes first, then the end of the connection as 10054, whichever way the
+// peer ended it; an open but silent peer is no error.
+TEST_F(SocketRead, PollingNoticesAPeerThatClosedResetOrStoppedSending) {
+  const std::pair<const char*, void (LoopbackServer::*)()> endings[] = {
+      {"FIN", &LoopbackServer::Fin}, {"RST", &LoopbackServer::Reset}, {"half-close", &LoopbackServer::HalfClose}};
+  for (const auto& [name, end] : endings) {
+    SCOPED_TRACE(name);
+    Connect();
+    EXPECT_EQ(s.WaitingDataOrLost(), 0);
+    EXPECT_EQ(s.LastError(), 0);
+    peer->Send("AB");
+    auto start = Clock::now();
+    while (s.WaitingDataOrLost() < 2 && MsSince(start) < 3000) s.CanRead(10);
+    EXPECT_EQ(s.WaitingDataOrLost(), 2);
+    EXPECT_EQ(s.RecvPacket(1000), "AB");
+    ((*peer).*end)();
+    start = Clock::now();
+    while (s.WaitingDataOrLost() == 0 && s.LastError() == 0 && MsSince(start) < 3000) s.CanRead(10);
+    EXPECT_EQ(s.LastError(), 10054);
+    EXPECT_EQ(s.LastErrorDesc(), "Connection reset by peer");
+    s.SetRaiseExcept(true);
+    EXPECT_THROW(s.WaitingDataOrLost(), ESocketError);
+    s.SetRaiseExcept(false);
+    s.CloseSocket();
+  }
 }
 
 TEST_F(SocketRead, PurgeDiscardsBufferedAndWaitingBytes) {

@@ -110,6 +110,7 @@ void LoopbackServer::Push(Command c) {
 void LoopbackServer::Send(std::string bytes) { Push({Action::Send, std::move(bytes)}); }
 void LoopbackServer::Fin() { Push({Action::Fin, {}}); }
 void LoopbackServer::Reset() { Push({Action::Reset, {}}); }
+void LoopbackServer::HalfClose() { Push({Action::HalfClose, {}}); }
 
 std::string LoopbackServer::Received() const {
   std::lock_guard lock(mutex_);
@@ -196,6 +197,10 @@ void LoopbackServer::Serve(int client) {
     for (const Command& c : commands) {
       if (c.action == Action::Send) {
         SendAll(client, c.bytes);
+        continue;
+      }
+      if (c.action == Action::HalfClose) {
+        ::shutdown(client, SHUT_WR);
         continue;
       }
       Close(client, c.action == Action::Reset);

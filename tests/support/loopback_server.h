@@ -53,6 +53,7 @@ class LoopbackServer {
   void Send(std::string bytes);
   void Fin();    // close: the client reads the rest, then the end of the stream
   void Reset();  // close with RST: the client's next read fails
+  void HalfClose();  // ends the server's sending half (FIN) and goes on reading
 
   std::string Received() const;
   std::vector<Arrival> Arrivals() const;
@@ -64,7 +65,7 @@ class LoopbackServer {
   bool WaitClientGone(int timeoutMs) const;
 
  private:
-  enum class Action { Send, Fin, Reset };
+  enum class Action { Send, Fin, Reset, HalfClose };
   struct Command {
     Action action;
     std::string bytes;

@@ -5,11 +5,13 @@
 #include <optional>
 
 #include "balanca_cli.h"
+#include "device/DEDeDevice.h"
 #include "comandos.h"
 #include "erros_cli.h"
 #include "saida.h"
 #include "sinais.h"
 #include "util/decimal.h"
+#include "util/weight.h"
 
 namespace balvira::cli {
 namespace {
@@ -41,6 +43,10 @@ int LeUmaVez(BalancaCli& balanca, const AjustesBalanca& ajustes, Mostrador& most
   TDEDeBAL& bal = balanca.Componente();
   bal.SetOnLePeso([&mostrador](double peso, const ByteString& resposta) { mostrador(peso, resposta); });
   bal.LePeso(ajustes.TimeOut);
+  // A read error is a status like any other on the output; why the read failed (a time-out,
+  // a link the scale dropped) is the device's to say.
+  if (bal.UltimoPesoLido() == kPesoErroLeitura && !bal.Device().UltimoErro().empty())
+    std::cerr << bal.Device().UltimoErro() << '\n';
   // The page's message follows the component's last weight, which is what the event got.
   return SaidaDoPeso(bal.UltimoPesoLido());
 }
