@@ -72,7 +72,7 @@ double PesoLibratek(const ByteString& resposta, const std::string& campo) {
   return kPesoNenhum;
 }
 
-TDEDeBALLibratek::TDEDeBALLibratek(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {
+TDEDeBALLibratek::TDEDeBALLibratek(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Quadro = {.Fim = kLF}}) {
   fpModeloStr = "Libratek";
   fPosIni = kPosIniLibratek;
   fPosFim = kPosFimLibratek;
@@ -83,7 +83,7 @@ void TDEDeBALLibratek::LeSerial(int32_t MillisecTimeOut) {
   fpUltimaResposta.clear();
   std::string campo;
   try {
-    fpUltimaResposta = Device().LeString(MillisecTimeOut, 0, ByteString());
+    fpUltimaResposta = LeResposta(MillisecTimeOut);
     GravaLog("- " + CarimboDeTempo("hh:nn:ss:zzz") + " RX <- " + fpUltimaResposta);
     campo = CampoLibratek(fpUltimaResposta, fPosIni, fPosFim);
     fpUltimoPesoLido = PesoLibratek(fpUltimaResposta, campo);
@@ -109,7 +109,8 @@ double TDEDeBALLibratek::LePeso(int32_t MillisecTimeOut) {
 
 // ---- Libratek WT3000IR -------------------------------------------------------------------
 
-TDEDeBALLibratekWT3000IR::TDEDeBALLibratekWT3000IR(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {
+TDEDeBALLibratekWT3000IR::TDEDeBALLibratekWT3000IR(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Quadro = {.Fim = kLF}}) {
   fpModeloStr = "Libratek WT3000IR";
 }
 
@@ -129,7 +130,8 @@ double TDEDeBALLibratekWT3000IR::InterpretarRepostaPeso(const ByteString& aRespo
 
 // ---- Precision ---------------------------------------------------------------------------
 
-TDEDeBALPrecision::TDEDeBALPrecision(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = {}}) {
+TDEDeBALPrecision::TDEDeBALPrecision(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Pedido = {}, .Quadro = {.Fim = kCR}}) {
   fpModeloStr = "Precision";
 }
 
@@ -160,7 +162,8 @@ double TDEDeBALPrecision::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Lenke LK2500 ------------------------------------------------------------------------
 
-TDEDeBALLenkeLK2500::TDEDeBALLenkeLK2500(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = {}}) {
+TDEDeBALLenkeLK2500::TDEDeBALLenkeLK2500(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Pedido = {}, .Quadro = {.Inicio = kSTX, .Fim = kCR}}) {
   fpModeloStr = "Lenke LK2500";
 }
 
@@ -184,7 +187,7 @@ double TDEDeBALLenkeLK2500::InterpretarRepostaPeso(const ByteString& aResposta) 
 
 // ---- Lider -------------------------------------------------------------------------------
 
-TDEDeBALLider::TDEDeBALLider(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Ouvindo}) {
+TDEDeBALLider::TDEDeBALLider(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Ouvindo, .Quadro = {.Inicio = kSOH, .Fim = kSTX}}) {
   fpModeloStr = "Lider";
 }
 
