@@ -98,11 +98,20 @@ double TDEDeBALLibratek::LePeso(int32_t MillisecTimeOut) {
   fpUltimoPesoLido = kPesoNenhum;
   fpUltimaResposta.clear();
   double ultimo = kPesoNenhum;
+  ByteString respostaDoUltimo;
   const uint64_t prazo = MillisecondTick64() + static_cast<uint64_t>(std::max(MillisecTimeOut, 0));
   for (uint64_t agora = MillisecondTick64(); ultimo <= 0 && agora < prazo; agora = MillisecondTick64()) {
     const uint64_t resta = std::min<uint64_t>(prazo - agora, std::numeric_limits<int32_t>::max());
     LeSerial(static_cast<int32_t>(resta));
+    // A read that got no answer ran into the deadline: a scale that keeps sending "US" is in
+    // motion, not broken, so the status it last sent stands. Only a silent scale is an error.
+    if (fpUltimaResposta.empty() && !respostaDoUltimo.empty()) {
+      fpUltimoPesoLido = ultimo;
+      fpUltimaResposta = respostaDoUltimo;
+      break;
+    }
     ultimo = fpUltimoPesoLido;
+    respostaDoUltimo = fpUltimaResposta;
   }
   return ultimo;
 }
