@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "device/DEDeDevice.h"
 #include "scale/DEDeBAL.h"
 #include "support/manual_timer.h"
+#include "util/decimal.h"
 
 namespace balvira::test {
 
@@ -47,6 +49,29 @@ class BalancaDeTeste {
   ManualTimer* timer_ = nullptr;  // owned by the component
   std::unique_ptr<TDEDeBAL> bal_;
 };
+
+// An answer and the weight (or status code) the model's interpretation makes of it.
+struct CasoResposta {
+  std::string resposta;
+  double peso;
+};
+
+// Each answer through one driver of `modelo`, under each process decimal separator of
+// `separadores` in turn; the separator is "," again afterwards.
+inline void ConfereTabela(TDEDeBALModelo modelo, const std::vector<CasoResposta>& casos,
+                          std::string_view separadores = ",") {
+  BalancaDeTeste bal;
+  bal->SetModelo(modelo);
+  for (char separador : separadores) {
+    DefineSeparadorDecimal(separador);
+    for (const auto& c : casos) {
+      SCOPED_TRACE(::testing::Message() << bal->ModeloStr() << ", separador " << separador << " ["
+                                        << ::testing::PrintToString(c.resposta) << "]");
+      EXPECT_DOUBLE_EQ(bal->InterpretarRepostaPeso(c.resposta), c.peso);
+    }
+  }
+  DefineSeparadorDecimal(',');
+}
 
 // Polls `condicao` until it holds or `limiteMs` passed.
 inline bool EsperaAte(const std::function<bool()>& condicao, int limiteMs = 5000) {
