@@ -243,27 +243,7 @@ TEST(DriversFramed, ModelosCriamSuasClasses) {
 
 // ---- On a pty --------------------------------------------------------------------------------
 
-class FramedNoPty : public testing::Test {
- protected:
-  void SetUp() override { DefineSeparadorDecimal(','); }
-  void Prepara(TDEDeBALModelo modelo) {
-    bal.Prepara(modelo, escala.Port());
-    bal->SetOnGravarLog([this](const std::string& l, bool&) { log.push_back(test::SemHoras(l)); });
-  }
-  // The log lines from the last banner on, the banner left out.
-  std::vector<std::string> LogDaLeitura() const {
-    std::vector<std::string> r;
-    for (const auto& l : log) {
-      if (l.find("ATIVAR - ") != std::string::npos) r.clear();
-      else r.push_back(l);
-    }
-    return r;
-  }
-
-  PtyScale escala;
-  BalancaDeTeste bal;
-  std::vector<std::string> log;
-};
+class FramedNoPty : public test::BalancaNoPty {};
 
 // An unstable answer first, then a weight: the single-cycle drivers report the first, the
 // drivers with the wait loop ask again until the weight comes.
