@@ -60,6 +60,8 @@ class TDEDeBALClass {
   TDEDeBALClass& operator=(const TDEDeBALClass&) = delete;
 
   const std::string& ModeloStr() const { return fpModeloStr; }
+  // How this driver asks, waits and frames: what a simulated scale needs to know of it.
+  const PerfilBalanca& Perfil() const { return fpPerfil; }
   bool Ativo() const { return fAtivo; }
   void SetAtivo(bool value) { value ? Ativar() : Desativar(); }
   const std::string& ArqLOG() const { return fArqLOG; }
@@ -117,8 +119,6 @@ class TDEDeBALClass {
   void GravaLinhaHora(const char* rotulo, const ByteString& bytes = {});
   // The fixed pause between a request and its answer.
   static void PausaAposPedido();
-
-  const PerfilBalanca& Perfil() const { return fpPerfil; }
 
   bool fAtivo = false;
   TDEDeGravarLog fOnGravarLog;
