@@ -1,9 +1,7 @@
 #include "scale/DEDeBALClass.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
-#include <thread>
 
 #include "device/DEDeDevice.h"
 #include "io/blockserial.h"
@@ -22,32 +20,40 @@
 namespace balvira {
 namespace {
 
-constexpr int kPausaAposPedidoMs = 200;
 constexpr int32_t kLeituraMinimaMs = 1000;
-constexpr char kNomeGenerico[] = "Generica";
 
 const ByteString kFimDeLinha = "\r\n";
 const ByteString kTracos(80, '-');
 
-// The read time of one pass of the wait loop: what is left of the deadline, at least 1000 ms.
-int32_t TempoDeLeitura(uint64_t prazo) {
-  const uint64_t agora = MillisecondTick64();
+// What is left of `prazo` at `agora`, in milliseconds, at least 1.
+int32_t TempoRestante(uint64_t prazo, uint64_t agora) {
   const uint64_t resta = prazo > agora ? prazo - agora : 0;
   const uint64_t limitado = std::min<uint64_t>(resta, std::numeric_limits<int32_t>::max());
-  return std::max(kLeituraMinimaMs, static_cast<int32_t>(limitado));
+  return std::max(1, static_cast<int32_t>(limitado));
 }
 
-// A time-out is the scale's silence, not a fault of the device: the operator is told that
-// nothing answered rather than shown an error number.
+// The read time of one pass of the wait loop: what is left of the deadline, at least 1000 ms.
+int32_t TempoDeLeitura(uint64_t prazo) {
+  return std::max(kLeituraMinimaMs, TempoRestante(prazo, MillisecondTick64()));
+}
+
+// A time-out: the scale stayed silent.
 bool EhSilencio(const std::exception& e) {
   if (const auto* serial = dynamic_cast<const ESerialError*>(&e)) return serial->ErrorCode == ErrTimeout;
   if (const auto* socket = dynamic_cast<const ESocketError*>(&e)) return socket->ErrorCode == WSAETIMEDOUT;
   return false;
 }
 
+EDEDeException RespostaIncompleta() {
+  return EDEDeException(TextoNativo("resposta incompleta dentro do tempo de espera"));
+}
+
 }  // namespace
 
-TDEDeBALClass::TDEDeBALClass(TDEDeBAL& AOwner) : fpDevice(AOwner.Device()) { fpDevice.SetDefaultValues(); }
+TDEDeBALClass::TDEDeBALClass(TDEDeBAL& AOwner, const PerfilBalanca& perfil)
+    : fpDevice(AOwner.Device()), fpPerfil(perfil) {
+  fpDevice.SetDefaultValues();
+}
 
 TDEDeBALClass::~TDEDeBALClass() = default;
 
@@ -85,6 +91,7 @@ ByteString TDEDeBALClass::BannerAtivacao() const {
 void TDEDeBALClass::Ativar() {
   if (fAtivo) return;
   EntregaLinhaLog(BannerAtivacao(), false, true);  // its line breaks are its own
+  fpPendente.clear();
   if (!fpDevice.Porta().empty()) fpDevice.Ativar();
   fAtivo = true;
   fpUltimaResposta.clear();
@@ -99,28 +106,61 @@ void TDEDeBALClass::Desativar() {
 
 // ---- The read cycle ----------------------------------------------------------------------
 
-void TDEDeBALClass::PausaAposPedido() { std::this_thread::sleep_for(std::chrono::milliseconds(kPausaAposPedidoMs)); }
+void TDEDeBALClass::PausaAposPedido() { DormeMs(kPausaAposPedidoMs); }
 
 void TDEDeBALClass::SolicitarPeso() {
-  const ByteString pedido(1, ENQ);
-  GravaLinhaHora(" TX -> ", pedido);
-  fpDevice.Limpar();
+  if (fpPerfil.Pedido.empty()) return;
+  const ByteString pedido(fpPerfil.Pedido);
+  if (fpPerfil.RegistraPedido) GravaLinhaHora(" TX -> ", pedido);
+  if (fpPerfil.LimpaAntesDoPedido) {
+    fpDevice.Limpar();
+    fpPendente.clear();
+  }
   fpDevice.EnviaString(pedido);
 }
 
-void TDEDeBALClass::LeEInterpreta(int32_t MillisecTimeOut) {
+ByteString TDEDeBALClass::LeResposta(int32_t MillisecTimeOut) {
+  const QuadroBalanca& quadro = fpPerfil.Quadro;
+  if (!quadro.TemFim()) return fpDevice.LeString(MillisecTimeOut, 0, ByteString());
+  const uint64_t prazo = MillisecondTick64() + static_cast<uint64_t>(std::max(MillisecTimeOut, 1));
+  for (;;) {
+    Recorte recorte = CortaQuadros(quadro, fpPendente);
+    fpPendente = std::move(recorte.Resto);
+    if (recorte.Quadro) return std::move(*recorte.Quadro);
+    const uint64_t agora = MillisecondTick64();
+    if (agora >= prazo) throw RespostaIncompleta();
+    try {
+      fpPendente += fpDevice.LeString(TempoRestante(prazo, agora), 0, ByteString());
+    } catch (const std::exception& e) {
+      // Silence after a piece of a frame is no silent scale: say that the answer was cut.
+      if (EhSilencio(e) && !fpPendente.empty()) throw RespostaIncompleta();
+      throw;
+    }
+  }
+}
+
+void TDEDeBALClass::ComecaLeitura() {
   fpUltimoPesoLido = kPesoNenhum;
   fpUltimaResposta.clear();
   fpUltimoErro.clear();
+}
+
+void TDEDeBALClass::FalhaNaLeitura(const std::exception& e) {
+  fpUltimoPesoLido = kPesoErroLeitura;
+  // A time-out is the scale's silence, not a fault of the device: the operator is told that
+  // nothing answered rather than shown an error number.
+  fpUltimoErro = EhSilencio(e) ? std::string() : std::string(e.what());
+}
+
+void TDEDeBALClass::LeEInterpreta(int32_t MillisecTimeOut) {
+  ComecaLeitura();
   try {
-    fpUltimaResposta = fpDevice.LeString(MillisecTimeOut, 0, ByteString());
+    fpUltimaResposta = LeResposta(MillisecTimeOut);
     GravaLinhaHora(" RX <- ", fpUltimaResposta);
     fpUltimoPesoLido = InterpretarRepostaPeso(fpUltimaResposta);
   } catch (const std::exception& e) {
-    // A time-out, a broken port or a failing hook: the read reports the error code instead,
-    // and keeps the reason for the operator.
-    fpUltimoPesoLido = kPesoErroLeitura;
-    fpUltimoErro = EhSilencio(e) ? std::string() : std::string(e.what());
+    // A time-out, a broken port or a failing hook: the read reports the error code instead.
+    FalhaNaLeitura(e);
   }
 }
 
@@ -130,9 +170,13 @@ void TDEDeBALClass::LeSerial(int32_t MillisecTimeOut) {
 }
 
 double TDEDeBALClass::LePeso(int32_t MillisecTimeOut) {
-  if (fpModeloStr == kNomeGenerico) return EsperarPesoEstavel(MillisecTimeOut, true);
+  switch (fpPerfil.Espera) {
+    case EsperaEstavel::Pedindo: return EsperarPesoEstavel(MillisecTimeOut, true);
+    case EsperaEstavel::Ouvindo: return EsperarPesoEstavel(MillisecTimeOut, false);
+    case EsperaEstavel::Nao: break;
+  }
   SolicitarPeso();
-  PausaAposPedido();
+  DormeMs(fpPerfil.PausaAposPedidoMs);
   LeSerial(MillisecTimeOut);
   return fpUltimoPesoLido;
 }

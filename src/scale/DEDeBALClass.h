@@ -7,9 +7,12 @@
 // A driver never opens a port of its own; it borrows the component's device.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "scale/quadro_balanca.h"
 #include "util/bytes.h"
 #include "util/currency.h"
 
@@ -23,17 +26,43 @@ class TDEDeDevice;
 // the log file.
 using TDEDeGravarLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
 
+// The usual pause between a request and the read of its answer.
+inline constexpr int32_t kPausaAposPedidoMs = 200;
+
+// How a complete weight read waits for a stable weight.
+enum class EsperaEstavel {
+  Nao,      // one request, the pause, one read
+  Pedindo,  // request and read again while unstable, up to the time-out
+  Ouvindo,  // read again while unstable without asking, up to the time-out
+};
+
+// What drivers differ in by data alone; the base reads it, so a driver overrides a step only
+// where its scale needs code.
+struct PerfilBalanca {
+  std::string_view Pedido{&ENQ, 1};  // empty: the scale sends by itself, nothing is sent
+  bool LimpaAntesDoPedido = true;    // empty the device input before the request
+  bool RegistraPedido = true;        // log the request as " TX -> "
+  int32_t PausaAposPedidoMs = kPausaAposPedidoMs; // between the request and the read of a single read
+  EsperaEstavel Espera = EsperaEstavel::Nao;
+  QuadroBalanca Quadro = {};         // how an answer starts and ends; none: read as it comes
+};
+
+// The generic model's: ENQ, and asked again while the weight is unstable.
+inline constexpr PerfilBalanca kPerfilGenerico{.Espera = EsperaEstavel::Pedindo};
+
 class TDEDeBALClass {
  public:
   // Takes the component's device and puts the serial parameters back to their defaults, so
   // whoever sets them does so after choosing the model.
-  explicit TDEDeBALClass(TDEDeBAL& AOwner);
+  explicit TDEDeBALClass(TDEDeBAL& AOwner, const PerfilBalanca& perfil = kPerfilGenerico);
   // Forgets the device; neither deactivates nor closes it.
   virtual ~TDEDeBALClass();
   TDEDeBALClass(const TDEDeBALClass&) = delete;
   TDEDeBALClass& operator=(const TDEDeBALClass&) = delete;
 
   const std::string& ModeloStr() const { return fpModeloStr; }
+  // How this driver asks, waits and frames: what a simulated scale needs to know of it.
+  const PerfilBalanca& Perfil() const { return fpPerfil; }
   bool Ativo() const { return fAtivo; }
   void SetAtivo(bool value) { value ? Ativar() : Desativar(); }
   const std::string& ArqLOG() const { return fArqLOG; }
@@ -55,13 +84,12 @@ class TDEDeBALClass {
   // device error leaves the driver inactive. Both do nothing when already in that state.
   virtual void Ativar();
   virtual void Desativar();
-  // Logs the request, empties the device input and sends ENQ.
+  // Sends the profile's request: logged, after emptying the device input, as it says.
   virtual void SolicitarPeso();
   // One read with the time-out and its interpretation. Errors of the device or the answer
   // become kPesoErroLeitura; only a log hook's own error leaves, from the summary line.
   virtual void LeSerial(int32_t MillisecTimeOut);
-  // A complete weight read: the wait loop for the model named "Generica", otherwise request,
-  // 200 ms pause and one read. Returns UltimoPesoLido.
+  // A complete weight read as the profile's Espera says. Returns UltimoPesoLido.
   virtual double LePeso(int32_t MillisecTimeOut);
   // One answer to a weight or status code, from PosIni and PosFim; changes nothing.
   virtual double InterpretarRepostaPeso(const ByteString& aResposta);
@@ -82,9 +110,19 @@ class TDEDeBALClass {
   TDEDeDevice& Device() const { return fpDevice; }
 
   // Steps shared by the reads of the model drivers.
+  // One whole answer of the profile's Quadro: the bytes kept from the last read and what
+  // arrives, until an answer is whole (the last one when several are) or `MillisecTimeOut`
+  // has passed, which raises as a time-out of the device does. Without a Quadro, what one
+  // device read brings.
+  ByteString LeResposta(int32_t MillisecTimeOut);
   // Empties the last answer and weight, reads once, logs the answer and interprets it; any
   // error sets kPesoErroLeitura.
   void LeEInterpreta(int32_t MillisecTimeOut);
+  // The start of a read: no weight, no answer, no reason yet.
+  void ComecaLeitura();
+  // A read that failed: kPesoErroLeitura, and UltimoErro says why (empty for a scale that
+  // stayed silent).
+  void FalhaNaLeitura(const std::exception& e);
   // "              UltimoPesoLido: <weight> - Resposta: <answer>".
   ByteString LinhaResumo() const;
   // " - hh:nn:ss:zzz" + `rotulo` + `bytes`, e.g. rotulo " TX -> ".
@@ -98,6 +136,8 @@ class TDEDeBALClass {
   int32_t fPosIni = 0;
   int32_t fPosFim = 0;
   TDEDeDevice& fpDevice;
+  PerfilBalanca fpPerfil;
+  ByteString fpPendente;  // bytes after the last whole answer, for the next read
   std::string fpModeloStr = "Generica";
   double fpUltimoPesoLido = 0;
   ByteString fpUltimaResposta;

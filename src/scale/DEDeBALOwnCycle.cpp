@@ -127,7 +127,8 @@ std::string SemColchetes(std::string texto) {
 
 // ---- Siciliano ---------------------------------------------------------------------------
 
-TDEDeBALSiciliano::TDEDeBALSiciliano(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Siciliano"; }
+TDEDeBALSiciliano::TDEDeBALSiciliano(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Quadro = {.Inicio = kSTX, .Fim = kETX}}) { fpModeloStr = "Siciliano"; }
 
 void TDEDeBALSiciliano::LeSerial(int32_t MillisecTimeOut) {
   LeEInterpreta(MillisecTimeOut);
@@ -145,11 +146,10 @@ double TDEDeBALSiciliano::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- LucasTec ----------------------------------------------------------------------------
 
-TDEDeBALLucasTec::TDEDeBALLucasTec(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "LucasTec"; }
+TDEDeBALLucasTec::TDEDeBALLucasTec(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "LucasTec"; }
 
 void TDEDeBALLucasTec::LeSerial(int32_t MillisecTimeOut) {
-  fpUltimoPesoLido = kPesoNenhum;
-  fpUltimaResposta.clear();
+  ComecaLeitura();
   try {
     std::array<double, kLeiturasLucasTec> leituras{};
     for (double& leitura : leituras) {
@@ -161,7 +161,7 @@ void TDEDeBALLucasTec::LeSerial(int32_t MillisecTimeOut) {
     const bool estavel = leituras[1] == leituras[2] && leituras[2] == leituras[3];
     fpUltimoPesoLido = estavel ? leituras[3] : kPesoInstavel;
   } catch (const std::exception& e) {
-    fpUltimoPesoLido = kPesoErroLeitura;
+    FalhaNaLeitura(e);
     fpUltimaResposta = TextoParaCp1252Aproximado(e.what());
   }
   GravaLog(LinhaResumoComVirgula(fpUltimoPesoLido, fpUltimaResposta));
@@ -181,18 +181,13 @@ double TDEDeBALLucasTec::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Weigh TRU-Test ----------------------------------------------------------------------
 
-TDEDeBALWeighTRUTest::TDEDeBALWeighTRUTest(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDeBALWeighTRUTest::TDEDeBALWeighTRUTest(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Pedido = "{RW}", .RegistraPedido = false, .Espera = EsperaEstavel::Pedindo}) {
   fpModeloStr = "Weigh TRU-Test";
 }
 
-void TDEDeBALWeighTRUTest::SolicitarPeso() {
-  Device().Limpar();
-  Device().EnviaString("{RW}");
-}
-
 void TDEDeBALWeighTRUTest::LeSerial(int32_t) {
-  fpUltimoPesoLido = kPesoNenhum;
-  fpUltimaResposta.clear();
+  ComecaLeitura();
   std::string semColchetes;
   try {
     // All that is waiting: a count cut to a byte would leave the rest of a long answer
@@ -207,13 +202,11 @@ void TDEDeBALWeighTRUTest::LeSerial(int32_t) {
       fpUltimoPesoLido = kPesoInstavel;
     else
       fpUltimoPesoLido = InterpretarRepostaPeso(semColchetes);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     GravaLog(LinhaResumoComVirgula(fpUltimoPesoLido, semColchetes));
-    fpUltimoPesoLido = kPesoErroLeitura;
+    FalhaNaLeitura(e);
   }
 }
-
-double TDEDeBALWeighTRUTest::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
 
 double TDEDeBALWeighTRUTest::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;
@@ -225,7 +218,7 @@ double TDEDeBALWeighTRUTest::InterpretarRepostaPeso(const ByteString& aResposta)
 
 // ---- Marte -------------------------------------------------------------------------------
 
-TDEDeBALMarte::TDEDeBALMarte(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Marte"; }
+TDEDeBALMarte::TDEDeBALMarte(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Marte"; }
 
 void TDEDeBALMarte::SolicitarPeso() {
   TDEDeBALClass::SolicitarPeso();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "balanca_teste.h"
-#include "scale/DEDeBALDrivers.h"
+#include "scale/DEDeBALModelo.h"
 #include "support/pty_scale.h"
 #include "util/decimal.h"
 #include "util/text.h"
@@ -236,27 +236,7 @@ TEST(DriversToledoFamilia, ModelosCriamSuasClasses) {
 
 // ---- On a pty --------------------------------------------------------------------------------
 
-class ToledoFamiliaNoPty : public testing::Test {
- protected:
-  void SetUp() override { DefineSeparadorDecimal(','); }
-  void Prepara(TDEDeBALModelo modelo) {
-    bal.Prepara(modelo, escala.Port());
-    bal->SetOnGravarLog([this](const std::string& l, bool&) { log.push_back(test::SemHoras(l)); });
-  }
-  // The log lines from the last banner on, the banner left out.
-  std::vector<std::string> LogDaLeitura() const {
-    std::vector<std::string> r;
-    for (const auto& l : log) {
-      if (l.find("ATIVAR - ") != std::string::npos) r.clear();
-      else r.push_back(l);
-    }
-    return r;
-  }
-
-  PtyScale escala;
-  BalancaDeTeste bal;
-  std::vector<std::string> log;
-};
+class ToledoFamiliaNoPty : public test::BalancaNoPty {};
 
 TEST_F(ToledoFamiliaNoPty, UmPedidoUmaLeitura) {
   const std::string L = Linha2090('x', "0001234");
@@ -307,7 +287,9 @@ TEST_F(ToledoFamiliaNoPty, Toledo2090NResumoMostraOQuadro) {
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 1.234);
   const auto linhas = LogDaLeitura();
   ASSERT_EQ(linhas.size(), 3u);
-  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- zz" + test::NoLog(quadro) + "[CR][LF]");
+  // The bytes before the STX are no part of the frame, and the line end after it is left for
+  // the next read.
+  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- " + test::NoLog(quadro));
   EXPECT_EQ(linhas[2], "              UltimoPesoLido: 1,234 - Resposta: " + test::NoLog(quadro.substr(0, quadro.size() - 1)));
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "balanca_teste.h"
-#include "scale/DEDeBALDrivers.h"
+#include "scale/DEDeBALModelo.h"
 #include "scale/DEDeBALSelfCheckout.h"
 #include "support/child_process_posix.h"
 #include "support/pty_scale.h"

@@ -27,6 +27,7 @@ class PastaTemporaria {
   PastaTemporaria& operator=(const PastaTemporaria&) = delete;
 
   const std::filesystem::path& Caminho() const { return caminho_; }
+  std::string Arquivo(const std::string& nome) const { return (caminho_ / nome).string(); }
 
  private:
   std::filesystem::path caminho_;
