@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "device/DEDeDevice.h"
-#include "scale/DEDeBALDrivers.h"
+#include "scale/DEDeBALModelo.h"
 #include "util/errors.h"
 #include "util/text.h"
 

@@ -1,9 +1,7 @@
 #include "scale/DEDeBALClass.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
-#include <thread>
 
 #include "device/DEDeDevice.h"
 #include "scale/DEDeBAL.h"
@@ -18,9 +16,7 @@
 namespace balvira {
 namespace {
 
-constexpr int kPausaAposPedidoMs = 200;
 constexpr int32_t kLeituraMinimaMs = 1000;
-constexpr char kNomeGenerico[] = "Generica";
 
 const ByteString kFimDeLinha = "\r\n";
 const ByteString kTracos(80, '-');
@@ -35,7 +31,10 @@ int32_t TempoDeLeitura(uint64_t prazo) {
 
 }  // namespace
 
-TDEDeBALClass::TDEDeBALClass(TDEDeBAL& AOwner) : fpDevice(AOwner.Device()) { fpDevice.SetDefaultValues(); }
+TDEDeBALClass::TDEDeBALClass(TDEDeBAL& AOwner, const PerfilBalanca& perfil)
+    : fpDevice(AOwner.Device()), fpPerfil(perfil) {
+  fpDevice.SetDefaultValues();
+}
 
 TDEDeBALClass::~TDEDeBALClass() = default;
 
@@ -84,12 +83,13 @@ void TDEDeBALClass::Desativar() {
 
 // ---- The read cycle ----------------------------------------------------------------------
 
-void TDEDeBALClass::PausaAposPedido() { std::this_thread::sleep_for(std::chrono::milliseconds(kPausaAposPedidoMs)); }
+void TDEDeBALClass::PausaAposPedido() { DormeMs(kPausaAposPedidoMs); }
 
 void TDEDeBALClass::SolicitarPeso() {
-  const ByteString pedido(1, ENQ);
-  GravaLinhaHora(" TX -> ", pedido);
-  fpDevice.Limpar();
+  if (fpPerfil.Pedido.empty()) return;
+  const ByteString pedido(fpPerfil.Pedido);
+  if (fpPerfil.RegistraPedido) GravaLinhaHora(" TX -> ", pedido);
+  if (fpPerfil.LimpaAntesDoPedido) fpDevice.Limpar();
   fpDevice.EnviaString(pedido);
 }
 
@@ -112,9 +112,13 @@ void TDEDeBALClass::LeSerial(int32_t MillisecTimeOut) {
 }
 
 double TDEDeBALClass::LePeso(int32_t MillisecTimeOut) {
-  if (fpModeloStr == kNomeGenerico) return EsperarPesoEstavel(MillisecTimeOut, true);
+  switch (fpPerfil.Espera) {
+    case EsperaEstavel::Pedindo: return EsperarPesoEstavel(MillisecTimeOut, true);
+    case EsperaEstavel::Ouvindo: return EsperarPesoEstavel(MillisecTimeOut, false);
+    case EsperaEstavel::Nao: break;
+  }
   SolicitarPeso();
-  PausaAposPedido();
+  DormeMs(fpPerfil.PausaAposPedidoMs);
   LeSerial(MillisecTimeOut);
   return fpUltimoPesoLido;
 }

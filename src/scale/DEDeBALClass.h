@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "util/bytes.h"
 #include "util/currency.h"
@@ -23,11 +24,34 @@ class TDEDeDevice;
 // the log file.
 using TDEDeGravarLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
 
+// The usual pause between a request and the read of its answer.
+inline constexpr int32_t kPausaAposPedidoMs = 200;
+
+// How a complete weight read waits for a stable weight.
+enum class EsperaEstavel {
+  Nao,      // one request, the pause, one read
+  Pedindo,  // request and read again while unstable, up to the time-out
+  Ouvindo,  // read again while unstable without asking, up to the time-out
+};
+
+// What drivers differ in by data alone; the base reads it, so a driver overrides a step only
+// where its scale needs code.
+struct PerfilBalanca {
+  std::string_view Pedido{&ENQ, 1};  // empty: the scale sends by itself, nothing is sent
+  bool LimpaAntesDoPedido = true;    // empty the device input before the request
+  bool RegistraPedido = true;        // log the request as " TX -> "
+  int32_t PausaAposPedidoMs = kPausaAposPedidoMs; // between the request and the read of a single read
+  EsperaEstavel Espera = EsperaEstavel::Nao;
+};
+
+// The generic model's: ENQ, and asked again while the weight is unstable.
+inline constexpr PerfilBalanca kPerfilGenerico{.Espera = EsperaEstavel::Pedindo};
+
 class TDEDeBALClass {
  public:
   // Takes the component's device and puts the serial parameters back to their defaults, so
   // whoever sets them does so after choosing the model.
-  explicit TDEDeBALClass(TDEDeBAL& AOwner);
+  explicit TDEDeBALClass(TDEDeBAL& AOwner, const PerfilBalanca& perfil = kPerfilGenerico);
   // Forgets the device; neither deactivates nor closes it.
   virtual ~TDEDeBALClass();
   TDEDeBALClass(const TDEDeBALClass&) = delete;
@@ -52,13 +76,12 @@ class TDEDeBALClass {
   // device error leaves the driver inactive. Both do nothing when already in that state.
   virtual void Ativar();
   virtual void Desativar();
-  // Logs the request, empties the device input and sends ENQ.
+  // Sends the profile's request: logged, after emptying the device input, as it says.
   virtual void SolicitarPeso();
   // One read with the time-out and its interpretation. Errors of the device or the answer
   // become kPesoErroLeitura; only a log hook's own error leaves, from the summary line.
   virtual void LeSerial(int32_t MillisecTimeOut);
-  // A complete weight read: the wait loop for the model named "Generica", otherwise request,
-  // 200 ms pause and one read. Returns UltimoPesoLido.
+  // A complete weight read as the profile's Espera says. Returns UltimoPesoLido.
   virtual double LePeso(int32_t MillisecTimeOut);
   // One answer to a weight or status code, from PosIni and PosFim; changes nothing.
   virtual double InterpretarRepostaPeso(const ByteString& aResposta);
@@ -88,12 +111,15 @@ class TDEDeBALClass {
   // The fixed pause between a request and its answer.
   static void PausaAposPedido();
 
+  const PerfilBalanca& Perfil() const { return fpPerfil; }
+
   bool fAtivo = false;
   TDEDeGravarLog fOnGravarLog;
   std::string fArqLOG;
   int32_t fPosIni = 0;
   int32_t fPosFim = 0;
   TDEDeDevice& fpDevice;
+  PerfilBalanca fpPerfil;
   std::string fpModeloStr = "Generica";
   double fpUltimoPesoLido = 0;
   ByteString fpUltimaResposta;

@@ -31,9 +31,10 @@ double ConverteCampo(const std::string& campo) {
 
 }  // namespace
 
-TDEDeBALFilizola::TDEDeBALFilizola(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Filizola"; }
-
-double TDEDeBALFilizola::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
+TDEDeBALFilizola::TDEDeBALFilizola(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) {
+  fpModeloStr = "Filizola";
+}
 
 double TDEDeBALFilizola::InterpretarRepostaPeso(const ByteString& aResposta) {
   const std::string campo = ComSeparadorDoProcesso(AparaControles(CampoDoQuadro(aResposta)));

@@ -12,8 +12,6 @@ class TDEDeBALFilizola : public TDEDeBALClass {
  public:
   explicit TDEDeBALFilizola(TDEDeBAL& AOwner);
 
-  // The wait loop with requests, up to MillisecTimeOut.
-  double LePeso(int32_t MillisecTimeOut) override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 

@@ -76,7 +76,7 @@ double ConverterPesoSoPonto(std::string campo, int32_t divisor) {
 
 // ---- Digitron ------------------------------------------------------------------------------
 
-TDEDeBALDigitron::TDEDeBALDigitron(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Digitron"; }
+TDEDeBALDigitron::TDEDeBALDigitron(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Digitron"; }
 
 double TDEDeBALDigitron::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoErroLeitura;
@@ -88,7 +88,7 @@ double TDEDeBALDigitron::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Digitron UL ---------------------------------------------------------------------------
 
-TDEDeBALDigitron_UL::TDEDeBALDigitron_UL(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Digitron_UL"; }
+TDEDeBALDigitron_UL::TDEDeBALDigitron_UL(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Digitron_UL"; }
 
 double TDEDeBALDigitron_UL::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoErroLeitura;
@@ -100,7 +100,7 @@ double TDEDeBALDigitron_UL::InterpretarRepostaPeso(const ByteString& aResposta) 
 
 // ---- Alfa ----------------------------------------------------------------------------------
 
-TDEDeBALAlfa::TDEDeBALAlfa(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Alfa"; }
+TDEDeBALAlfa::TDEDeBALAlfa(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Alfa"; }
 
 double TDEDeBALAlfa::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;
@@ -110,7 +110,7 @@ double TDEDeBALAlfa::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Micheletti ----------------------------------------------------------------------------
 
-TDEDeBALMicheletti::TDEDeBALMicheletti(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Micheletti"; }
+TDEDeBALMicheletti::TDEDeBALMicheletti(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Micheletti"; }
 
 double TDEDeBALMicheletti::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;
@@ -123,7 +123,7 @@ double TDEDeBALMicheletti::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- AFTS ----------------------------------------------------------------------------------
 
-TDEDeBALAFTS::TDEDeBALAFTS(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "AFTS"; }
+TDEDeBALAFTS::TDEDeBALAFTS(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "AFTS"; }
 
 double TDEDeBALAFTS::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;
@@ -134,9 +134,8 @@ double TDEDeBALAFTS::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Rinnert -------------------------------------------------------------------------------
 
-TDEDeBALRinnert::TDEDeBALRinnert(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Rinnert"; }
-
-double TDEDeBALRinnert::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
+TDEDeBALRinnert::TDEDeBALRinnert(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) { fpModeloStr = "Rinnert"; }
 
 double TDEDeBALRinnert::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;
@@ -147,9 +146,8 @@ double TDEDeBALRinnert::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Muller --------------------------------------------------------------------------------
 
-TDEDeBALMuller::TDEDeBALMuller(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Muller"; }
-
-double TDEDeBALMuller::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
+TDEDeBALMuller::TDEDeBALMuller(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) { fpModeloStr = "Muller"; }
 
 double TDEDeBALMuller::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;
@@ -161,9 +159,8 @@ double TDEDeBALMuller::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Marel ---------------------------------------------------------------------------------
 
-TDEDeBALMarelCG62XL::TDEDeBALMarelCG62XL(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Marel"; }
-
-double TDEDeBALMarelCG62XL::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
+TDEDeBALMarelCG62XL::TDEDeBALMarelCG62XL(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) { fpModeloStr = "Marel"; }
 
 double TDEDeBALMarelCG62XL::InterpretarRepostaPeso(const ByteString& aResposta) {
   // Everything taken from aResposta before UltimaResposta changes: they may be one string.
@@ -177,13 +174,8 @@ double TDEDeBALMarelCG62XL::InterpretarRepostaPeso(const ByteString& aResposta) 
 
 // ---- Magellan ------------------------------------------------------------------------------
 
-TDEDeBALMagellan::TDEDeBALMagellan(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Magellan"; }
-
-void TDEDeBALMagellan::SolicitarPeso() {
-  const ByteString pedido = "W";
-  GravaLinhaHora(" TX -> ", pedido);
-  Device().Limpar();
-  Device().EnviaString(pedido);
+TDEDeBALMagellan::TDEDeBALMagellan(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = "W"}) {
+  fpModeloStr = "Magellan";
 }
 
 double TDEDeBALMagellan::InterpretarRepostaPeso(const ByteString& aResposta) {

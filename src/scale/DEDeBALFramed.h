@@ -52,7 +52,6 @@ class TDEDeBALAFTS : public TDEDeBALClass {
 class TDEDeBALRinnert : public TDEDeBALClass {
  public:
   explicit TDEDeBALRinnert(TDEDeBAL& AOwner);
-  double LePeso(int32_t MillisecTimeOut) override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 
@@ -60,7 +59,6 @@ class TDEDeBALRinnert : public TDEDeBALClass {
 class TDEDeBALMuller : public TDEDeBALClass {
  public:
   explicit TDEDeBALMuller(TDEDeBAL& AOwner);
-  double LePeso(int32_t MillisecTimeOut) override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 
@@ -69,7 +67,6 @@ class TDEDeBALMuller : public TDEDeBALClass {
 class TDEDeBALMarelCG62XL : public TDEDeBALClass {
  public:
   explicit TDEDeBALMarelCG62XL(TDEDeBAL& AOwner);
-  double LePeso(int32_t MillisecTimeOut) override;
   // UltimaResposta becomes the bytes from the last STX on.
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
@@ -79,9 +76,8 @@ class TDEDeBALMarelCG62XL : public TDEDeBALClass {
 // ETX or CR) keep the divisor the last status byte set. Only "." counts as a decimal point.
 class TDEDeBALMagellan : public TDEDeBALClass {
  public:
+  // Asked with "W".
   explicit TDEDeBALMagellan(TDEDeBAL& AOwner);
-  // Logs the request, empties the device input and sends "W".
-  void SolicitarPeso() override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 
   int32_t Decimais() const { return fpDecimais; }

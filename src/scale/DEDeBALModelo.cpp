@@ -2,50 +2,68 @@
 
 #include <array>
 
+#include "scale/DEDeBALFilizola.h"
+#include "scale/DEDeBALFramed.h"
+#include "scale/DEDeBALOwnCycle.h"
+#include "scale/DEDeBALStatusWord.h"
+#include "scale/DEDeBALTextLine.h"
+#include "scale/DEDeBALToledo.h"
+#include "scale/DEDeBALToledoFamily.h"
+
 namespace balvira {
 namespace {
 
 using enum TDEDeBALModelo;
 
+template <class TDriver>
+std::unique_ptr<TDEDeBALClass> Cria(TDEDeBAL& AOwner) {
+  return std::make_unique<TDriver>(AOwner);
+}
+
+// The member and the class once each, as code and as the names the window and the log show.
+#define BALVIRA_MODELO(membro, classe, modeloStr) {membro, #membro, #classe, modeloStr, Cria<classe>}
+
 constexpr std::array<InfoModelo, kQuantidadeModelos> kModelos = {{
-    {balNenhum, "balNenhum", "TDEDeBALClass", "Generica"},
-    {balFilizola, "balFilizola", "TDEDeBALFilizola", "Filizola"},
-    {balToledo, "balToledo", "TDEDeBALToledo", "Toledo"},
-    {balToledo2090, "balToledo2090", "TDEDeBALToledo2090", "Toledo 2090"},
-    {balToledo2180, "balToledo2180", "TDEDeBALToledo2180", "Toledo 2180"},
-    {balUrano, "balUrano", "TDEDeBALUrano", "Urano"},
-    {balLucasTec, "balLucasTec", "TDEDeBALLucasTec", "LucasTec"},
-    {balMagna, "balMagna", "TDEDeBALMagna", "Magna"},
-    {balDigitron, "balDigitron", "TDEDeBALDigitron", "Digitron"},
-    {balMagellan, "balMagellan", "TDEDeBALMagellan", "Magellan"},
-    {balUranoPOP, "balUranoPOP", "TDEDeBALUranoPOP", "Urano"},
-    {balLider, "balLider", "TDEDeBALLider", "Lider"},
-    {balRinnert, "balRinnert", "TDEDeBALRinnert", "Rinnert"},
-    {balMuller, "balMuller", "TDEDeBALMuller", "Muller"},
-    {balSaturno, "balSaturno", "TDEDeBALSaturno", "Saturno"},
-    {balAFTS, "balAFTS", "TDEDeBALAFTS", "AFTS"},
-    {balGenerica, "balGenerica", "TDEDeBALClass", "Generica"},
-    {balLibratek, "balLibratek", "TDEDeBALLibratek", "Libratek"},
-    {balMicheletti, "balMicheletti", "TDEDeBALMicheletti", "Micheletti"},
-    {balAlfa, "balAlfa", "TDEDeBALAlfa", "Alfa"},
-    {balToledo9091_8530_8540, "balToledo9091_8530_8540", "TDEDeBALToledo9091_8530_8540", "Toledo 9091 8530 8540"},
-    {balWeightechWT1000, "balWeightechWT1000", "TDEDeBALWeightechWT1000", "Weightech WT1000"},
-    {balMarelCG62XL, "balMarelCG62XL", "TDEDeBALMarelCG62XL", "Marel"},
-    {balWeightechWT3000_ABS, "balWeightechWT3000_ABS", "TDEDeBALWeightechWT3000_ABS", "Weightech WT3000_ABS"},
-    {balToledo2090N, "balToledo2090N", "TDEDeBALToledo2090N", "Toledo 2090N"},
-    {balToledoBCS21, "balToledoBCS21", "TDEDeBALToledoBCS21", "Toledo BCS21"},
-    {balPrecision, "balPrecision", "TDEDeBALPrecision", "Precision"},
-    {balDigitron_UL, "balDigitron_UL", "TDEDeBALDigitron_UL", "Digitron_UL"},
-    {balLibratekWT3000IR, "balLibratekWT3000IR", "TDEDeBALLibratekWT3000IR", "Libratek WT3000IR"},
-    {balToledoTi420, "balToledoTi420", "TDEDeBALToledoTi420", "Toledo Ti420"},
-    {balWeightechWT27R_ETH, "balWeightechWT27R_ETH", "TDEDebalWeightechWT27R_ETH", "WeightechWT27R_ETH"},
-    {balCapital, "balCapital", "TDEDeBALCapital", "Capital"},
-    {balMarte, "balMarte", "TDEDeBALMarte", "Marte"},
-    {balLenkeLK2500, "balLenkeLK2500", "TDEDeBALLenkeLK2500", "Lenke LK2500"},
-    {balWeighTRUTest, "balWeighTRUTest", "TDEDeBALWeighTRUTest", "Weigh TRU-Test"},
-    {balUranoUDC, "balUranoUDC", "TDEDeBALUranoUDC", "UranoUDC"},
-    {balSiciliano, "balSiciliano", "TDEDeBALSiciliano", "Siciliano"},
+    BALVIRA_MODELO(balNenhum, TDEDeBALClass, "Generica"),
+    BALVIRA_MODELO(balFilizola, TDEDeBALFilizola, "Filizola"),
+    BALVIRA_MODELO(balToledo, TDEDeBALToledo, "Toledo"),
+    BALVIRA_MODELO(balToledo2090, TDEDeBALToledo2090, "Toledo 2090"),
+    BALVIRA_MODELO(balToledo2180, TDEDeBALToledo2180, "Toledo 2180"),
+    BALVIRA_MODELO(balUrano, TDEDeBALUrano, "Urano"),
+    BALVIRA_MODELO(balLucasTec, TDEDeBALLucasTec, "LucasTec"),
+    BALVIRA_MODELO(balMagna, TDEDeBALMagna, "Magna"),
+    BALVIRA_MODELO(balDigitron, TDEDeBALDigitron, "Digitron"),
+    BALVIRA_MODELO(balMagellan, TDEDeBALMagellan, "Magellan"),
+    BALVIRA_MODELO(balUranoPOP, TDEDeBALUranoPOP, "Urano"),
+    BALVIRA_MODELO(balLider, TDEDeBALLider, "Lider"),
+    BALVIRA_MODELO(balRinnert, TDEDeBALRinnert, "Rinnert"),
+    BALVIRA_MODELO(balMuller, TDEDeBALMuller, "Muller"),
+    BALVIRA_MODELO(balSaturno, TDEDeBALSaturno, "Saturno"),
+    BALVIRA_MODELO(balAFTS, TDEDeBALAFTS, "AFTS"),
+    BALVIRA_MODELO(balGenerica, TDEDeBALClass, "Generica"),
+    BALVIRA_MODELO(balLibratek, TDEDeBALLibratek, "Libratek"),
+    BALVIRA_MODELO(balMicheletti, TDEDeBALMicheletti, "Micheletti"),
+    BALVIRA_MODELO(balAlfa, TDEDeBALAlfa, "Alfa"),
+    BALVIRA_MODELO(balToledo9091_8530_8540, TDEDeBALToledo9091_8530_8540, "Toledo 9091 8530 8540"),
+    BALVIRA_MODELO(balWeightechWT1000, TDEDeBALWeightechWT1000, "Weightech WT1000"),
+    BALVIRA_MODELO(balMarelCG62XL, TDEDeBALMarelCG62XL, "Marel"),
+    BALVIRA_MODELO(balWeightechWT3000_ABS, TDEDeBALWeightechWT3000_ABS, "Weightech WT3000_ABS"),
+    BALVIRA_MODELO(balToledo2090N, TDEDeBALToledo2090N, "Toledo 2090N"),
+    BALVIRA_MODELO(balToledoBCS21, TDEDeBALToledoBCS21, "Toledo BCS21"),
+    BALVIRA_MODELO(balPrecision, TDEDeBALPrecision, "Precision"),
+    BALVIRA_MODELO(balDigitron_UL, TDEDeBALDigitron_UL, "Digitron_UL"),
+    BALVIRA_MODELO(balLibratekWT3000IR, TDEDeBALLibratekWT3000IR, "Libratek WT3000IR"),
+    BALVIRA_MODELO(balToledoTi420, TDEDeBALToledoTi420, "Toledo Ti420"),
+    BALVIRA_MODELO(balWeightechWT27R_ETH, TDEDebalWeightechWT27R_ETH, "WeightechWT27R_ETH"),
+    BALVIRA_MODELO(balCapital, TDEDeBALCapital, "Capital"),
+    BALVIRA_MODELO(balMarte, TDEDeBALMarte, "Marte"),
+    BALVIRA_MODELO(balLenkeLK2500, TDEDeBALLenkeLK2500, "Lenke LK2500"),
+    BALVIRA_MODELO(balWeighTRUTest, TDEDeBALWeighTRUTest, "Weigh TRU-Test"),
+    BALVIRA_MODELO(balUranoUDC, TDEDeBALUranoUDC, "UranoUDC"),
+    BALVIRA_MODELO(balSiciliano, TDEDeBALSiciliano, "Siciliano"),
 }};
+
+#undef BALVIRA_MODELO
 
 constexpr bool NumeradosEmOrdem() {
   for (int i = 0; i < kQuantidadeModelos; ++i)
@@ -71,6 +89,15 @@ std::optional<TDEDeBALModelo> ModeloPorNome(std::string_view nome) {
 
 const InfoModelo& InformacaoModelo(TDEDeBALModelo modelo) {
   return kModelos.at(static_cast<size_t>(modelo));
+}
+
+std::unique_ptr<TDEDeBALClass> CriaDriver(TDEDeBALModelo modelo, TDEDeBAL& AOwner) {
+  if (!ModeloPorNumero(NumeroModelo(modelo))) return Cria<TDEDeBALClass>(AOwner);
+  return InformacaoModelo(modelo).Cria(AOwner);
+}
+
+bool TemDriverProprio(TDEDeBALModelo modelo) {
+  return ModeloPorNumero(NumeroModelo(modelo)) && InformacaoModelo(modelo).ClasseDriver != "TDEDeBALClass";
 }
 
 }  // namespace balvira

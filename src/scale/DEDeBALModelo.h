@@ -2,11 +2,15 @@
 // The 37 scale models Balvira knows. The number is what config.ini stores as Modelo and the
 // position in the window's model list; the member name is the text that list shows.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace balvira {
+
+class TDEDeBAL;
+class TDEDeBALClass;
 
 enum class TDEDeBALModelo : int {
   balNenhum, balFilizola, balToledo, balToledo2090, balToledo2180, balUrano, balLucasTec,
@@ -19,11 +23,17 @@ enum class TDEDeBALModelo : int {
 
 inline constexpr int kQuantidadeModelos = 37;
 
+// A new driver for the component `AOwner` (which resets its serial parameters).
+using TFabricaDriver = std::unique_ptr<TDEDeBALClass> (*)(TDEDeBAL& AOwner);
+
+// One row per model: all a model needs besides its driver class. What the driver asks and
+// how it waits is the driver's PerfilBalanca.
 struct InfoModelo {
   TDEDeBALModelo Modelo;
   std::string_view Nome;          // member name, e.g. "balFilizola"
-  std::string_view ClasseDriver;  // e.g. "TDEDeBALFilizola"
+  std::string_view ClasseDriver;  // e.g. "TDEDeBALFilizola"; "TDEDeBALClass" for the generic one
   std::string_view ModeloStr;     // model name the driver logs, e.g. "Filizola"
+  TFabricaDriver Cria;
 };
 
 // All members in number order.
@@ -34,6 +44,12 @@ std::optional<TDEDeBALModelo> ModeloPorNumero(int numero);
 std::optional<TDEDeBALModelo> ModeloPorNome(std::string_view nome);
 
 const InfoModelo& InformacaoModelo(TDEDeBALModelo modelo);
+
+// A new driver of `modelo` for the component `AOwner`; a number outside the enumeration
+// gets the generic one.
+std::unique_ptr<TDEDeBALClass> CriaDriver(TDEDeBALModelo modelo, TDEDeBAL& AOwner);
+// Whether `modelo` has a driver of its own (false: the generic one serves it).
+bool TemDriverProprio(TDEDeBALModelo modelo);
 inline int NumeroModelo(TDEDeBALModelo modelo) { return static_cast<int>(modelo); }
 
 }  // namespace balvira

@@ -127,7 +127,7 @@ std::string SemColchetes(std::string texto) {
 
 // ---- Siciliano ---------------------------------------------------------------------------
 
-TDEDeBALSiciliano::TDEDeBALSiciliano(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Siciliano"; }
+TDEDeBALSiciliano::TDEDeBALSiciliano(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Siciliano"; }
 
 void TDEDeBALSiciliano::LeSerial(int32_t MillisecTimeOut) {
   LeEInterpreta(MillisecTimeOut);
@@ -145,7 +145,7 @@ double TDEDeBALSiciliano::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- LucasTec ----------------------------------------------------------------------------
 
-TDEDeBALLucasTec::TDEDeBALLucasTec(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "LucasTec"; }
+TDEDeBALLucasTec::TDEDeBALLucasTec(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "LucasTec"; }
 
 void TDEDeBALLucasTec::LeSerial(int32_t MillisecTimeOut) {
   fpUltimoPesoLido = kPesoNenhum;
@@ -181,13 +181,9 @@ double TDEDeBALLucasTec::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Weigh TRU-Test ----------------------------------------------------------------------
 
-TDEDeBALWeighTRUTest::TDEDeBALWeighTRUTest(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDeBALWeighTRUTest::TDEDeBALWeighTRUTest(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Pedido = "{RW}", .RegistraPedido = false, .Espera = EsperaEstavel::Pedindo}) {
   fpModeloStr = "Weigh TRU-Test";
-}
-
-void TDEDeBALWeighTRUTest::SolicitarPeso() {
-  Device().Limpar();
-  Device().EnviaString("{RW}");
 }
 
 void TDEDeBALWeighTRUTest::LeSerial(int32_t) {
@@ -213,8 +209,6 @@ void TDEDeBALWeighTRUTest::LeSerial(int32_t) {
   }
 }
 
-double TDEDeBALWeighTRUTest::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
-
 double TDEDeBALWeighTRUTest::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;
   std::string texto(aResposta);
@@ -225,7 +219,7 @@ double TDEDeBALWeighTRUTest::InterpretarRepostaPeso(const ByteString& aResposta)
 
 // ---- Marte -------------------------------------------------------------------------------
 
-TDEDeBALMarte::TDEDeBALMarte(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Marte"; }
+TDEDeBALMarte::TDEDeBALMarte(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Marte"; }
 
 void TDEDeBALMarte::SolicitarPeso() {
   TDEDeBALClass::SolicitarPeso();

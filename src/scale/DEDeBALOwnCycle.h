@@ -45,15 +45,13 @@ class TDEDeBALLucasTec : public TDEDeBALClass {
 
 class TDEDeBALWeighTRUTest : public TDEDeBALClass {
  public:
+  // Asked with "{RW}", after emptying the input and without logging it; asks again while
+  // the weight is unstable.
   explicit TDEDeBALWeighTRUTest(TDEDeBAL& AOwner);
 
-  // Empties the input and sends "{RW}"; nothing is logged.
-  void SolicitarPeso() override;
   // Reads every byte waiting (200 ms, whatever the time-out asked); "[" and "]" go. Nothing
   // gives kPesoErroLeitura, a leading "U" kPesoInstavel. Only an error logs a summary line.
   void LeSerial(int32_t MillisecTimeOut) override;
-  // The wait loop with requests, up to MillisecTimeOut.
-  double LePeso(int32_t MillisecTimeOut) override;
   // The weight with "." or "," as its decimal point; 0 when the answer is not a number.
   // The process's decimal separator is neither read nor changed.
   double InterpretarRepostaPeso(const ByteString& aResposta) override;

@@ -4,7 +4,8 @@
 
 namespace balvira {
 
-TDEDeBALSelfCheckout::TDEDeBALSelfCheckout(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {}
+TDEDeBALSelfCheckout::TDEDeBALSelfCheckout(TDEDeBAL& AOwner, const PerfilBalanca& perfil)
+    : TDEDeBALClass(AOwner, perfil) {}
 
 void TDEDeBALSelfCheckout::EnviaComando(char comando, const char* textoLog) {
   Device().EnviaString(ByteString(1, comando));

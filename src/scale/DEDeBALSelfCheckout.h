@@ -10,7 +10,7 @@ namespace balvira {
 
 class TDEDeBALSelfCheckout : public TDEDeBALClass {
  public:
-  explicit TDEDeBALSelfCheckout(TDEDeBAL& AOwner);
+  explicit TDEDeBALSelfCheckout(TDEDeBAL& AOwner, const PerfilBalanca& perfil = kPerfilGenerico);
 
   void AtivarTara();        // "T"
   void DesativarTara();     // "T"

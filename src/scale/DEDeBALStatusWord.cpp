@@ -72,7 +72,7 @@ double PesoLibratek(const ByteString& resposta, const std::string& campo) {
   return kPesoNenhum;
 }
 
-TDEDeBALLibratek::TDEDeBALLibratek(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDeBALLibratek::TDEDeBALLibratek(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {
   fpModeloStr = "Libratek";
   fPosIni = kPosIniLibratek;
   fPosFim = kPosFimLibratek;
@@ -109,7 +109,7 @@ double TDEDeBALLibratek::LePeso(int32_t MillisecTimeOut) {
 
 // ---- Libratek WT3000IR -------------------------------------------------------------------
 
-TDEDeBALLibratekWT3000IR::TDEDeBALLibratekWT3000IR(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDeBALLibratekWT3000IR::TDEDeBALLibratekWT3000IR(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {
   fpModeloStr = "Libratek WT3000IR";
 }
 
@@ -129,9 +129,9 @@ double TDEDeBALLibratekWT3000IR::InterpretarRepostaPeso(const ByteString& aRespo
 
 // ---- Precision ---------------------------------------------------------------------------
 
-TDEDeBALPrecision::TDEDeBALPrecision(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Precision"; }
-
-void TDEDeBALPrecision::SolicitarPeso() {}
+TDEDeBALPrecision::TDEDeBALPrecision(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = {}}) {
+  fpModeloStr = "Precision";
+}
 
 double TDEDeBALPrecision::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;
@@ -160,11 +160,9 @@ double TDEDeBALPrecision::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Lenke LK2500 ------------------------------------------------------------------------
 
-TDEDeBALLenkeLK2500::TDEDeBALLenkeLK2500(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDeBALLenkeLK2500::TDEDeBALLenkeLK2500(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = {}}) {
   fpModeloStr = "Lenke LK2500";
 }
-
-void TDEDeBALLenkeLK2500::SolicitarPeso() {}
 
 double TDEDeBALLenkeLK2500::InterpretarRepostaPeso(const ByteString& aResposta) {
   const QuadroSerial q = QuadroAteCR(aResposta);
@@ -186,14 +184,14 @@ double TDEDeBALLenkeLK2500::InterpretarRepostaPeso(const ByteString& aResposta) 
 
 // ---- Lider -------------------------------------------------------------------------------
 
-TDEDeBALLider::TDEDeBALLider(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Lider"; }
+TDEDeBALLider::TDEDeBALLider(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Ouvindo}) {
+  fpModeloStr = "Lider";
+}
 
 void TDEDeBALLider::LeSerial(int32_t MillisecTimeOut) {
   LeEInterpreta(MillisecTimeOut);
   GravaLog(ResumoComVirgula(fpUltimoPesoLido, fpUltimaResposta));
 }
-
-double TDEDeBALLider::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, false); }
 
 double TDEDeBALLider::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;

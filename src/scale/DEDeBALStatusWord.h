@@ -46,20 +46,18 @@ class TDEDeBALLibratekWT3000IR : public TDEDeBALClass {
 // Precision: sends by itself; frame [STX] status letter, six bytes of weight, CR.
 class TDEDeBALPrecision : public TDEDeBALClass {
  public:
+  // Nothing is sent or logged as a request: the scale sends by itself.
   explicit TDEDeBALPrecision(TDEDeBAL& AOwner);
 
-  // Nothing is sent or logged: the scale sends by itself.
-  void SolicitarPeso() override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 
 // Lenke LK2500: sends by itself; frame STX, seven bytes of weight, status word, CR.
 class TDEDeBALLenkeLK2500 : public TDEDeBALClass {
  public:
+  // Nothing is sent or logged as a request: the scale sends by itself.
   explicit TDEDeBALLenkeLK2500(TDEDeBAL& AOwner);
 
-  // Nothing is sent or logged: the scale sends by itself.
-  void SolicitarPeso() override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 
@@ -67,12 +65,11 @@ class TDEDeBALLenkeLK2500 : public TDEDeBALClass {
 // STX; the last complete frame of an answer counts.
 class TDEDeBALLider : public TDEDeBALClass {
  public:
+  // Listens, without asking, while the weight is unstable, up to the time-out.
   explicit TDEDeBALLider(TDEDeBAL& AOwner);
 
   // The base read with " , Resposta: " in its summary line.
   void LeSerial(int32_t MillisecTimeOut) override;
-  // Listens, without asking, while the weight is unstable, up to MillisecTimeOut.
-  double LePeso(int32_t MillisecTimeOut) override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 

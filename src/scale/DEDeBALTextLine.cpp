@@ -1,8 +1,6 @@
 #include "scale/DEDeBALTextLine.h"
 
-#include <chrono>
 #include <string_view>
-#include <thread>
 
 #include "device/DEDeDevice.h"
 #include "util/decimal.h"
@@ -13,7 +11,7 @@
 namespace balvira {
 namespace {
 
-constexpr auto kPausaUranoPOP = std::chrono::milliseconds(600);
+constexpr int32_t kPausaUranoPOPMs = 600;
 constexpr int kGramas = 1000;
 constexpr char TAB = 0x09;
 
@@ -67,9 +65,11 @@ double InterpretaWeightech(std::string_view resposta, Pos tamanho, Pos posPeso) 
 
 // ---- Urano -------------------------------------------------------------------------------
 
-TDEDeBALUrano::TDEDeBALUrano(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Urano"; }
+TDEDeBALUrano::TDEDeBALUrano(TDEDeBAL& AOwner) : TDEDeBALUrano(AOwner, {.Espera = EsperaEstavel::Pedindo}) {}
 
-double TDEDeBALUrano::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
+TDEDeBALUrano::TDEDeBALUrano(TDEDeBAL& AOwner, const PerfilBalanca& perfil) : TDEDeBALClass(AOwner, perfil) {
+  fpModeloStr = "Urano";
+}
 
 double TDEDeBALUrano::InterpretarRepostaPeso(const ByteString& aResposta) {
   std::string s = aResposta;
@@ -88,24 +88,16 @@ double TDEDeBALUrano::InterpretarRepostaPeso(const ByteString& aResposta) {
   return PesoOuStatus(s, "IN");
 }
 
-TDEDeBALUranoUDC::TDEDeBALUranoUDC(TDEDeBAL& AOwner) : TDEDeBALUrano(AOwner) { fpModeloStr = "UranoUDC"; }
-
-void TDEDeBALUranoUDC::SolicitarPeso() {
-  const ByteString pedido(1, EOT);
-  GravaLinhaHora(" TX -> ", pedido);
-  Device().Limpar();
-  Device().EnviaString(pedido);
+TDEDeBALUranoUDC::TDEDeBALUranoUDC(TDEDeBAL& AOwner)
+    : TDEDeBALUrano(AOwner, {.Pedido = {&EOT, 1}, .Espera = EsperaEstavel::Pedindo}) {
+  fpModeloStr = "UranoUDC";
 }
 
 // ---- Urano POP ---------------------------------------------------------------------------
 
-TDEDeBALUranoPOP::TDEDeBALUranoPOP(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Urano"; }
-
-double TDEDeBALUranoPOP::LePeso(int32_t MillisecTimeOut) {
-  SolicitarPeso();
-  std::this_thread::sleep_for(kPausaUranoPOP);
-  LeSerial(MillisecTimeOut);
-  return fpUltimoPesoLido;
+TDEDeBALUranoPOP::TDEDeBALUranoPOP(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.PausaAposPedidoMs = kPausaUranoPOPMs}) {
+  fpModeloStr = "Urano";
 }
 
 double TDEDeBALUranoPOP::InterpretarRepostaPeso(const ByteString& aResposta) {
@@ -125,14 +117,7 @@ double TDEDeBALUranoPOP::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Magna -------------------------------------------------------------------------------
 
-TDEDeBALMagna::TDEDeBALMagna(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Magna"; }
-
-void TDEDeBALMagna::SolicitarPeso() {
-  const ByteString pedido = "P";
-  GravaLinhaHora(" TX -> ", pedido);
-  Device().Limpar();
-  Device().EnviaString(pedido);
-}
+TDEDeBALMagna::TDEDeBALMagna(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = "P"}) { fpModeloStr = "Magna"; }
 
 double TDEDeBALMagna::InterpretarRepostaPeso(const ByteString& aResposta) {
   const Pos T = UltimaPosicao(std::string_view(&TAB, 1), aResposta);
@@ -155,7 +140,7 @@ double TDEDeBALMagna::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Capital -----------------------------------------------------------------------------
 
-TDEDeBALCapital::TDEDeBALCapital(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Capital"; }
+TDEDeBALCapital::TDEDeBALCapital(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Capital"; }
 
 double TDEDeBALCapital::InterpretarRepostaPeso(const ByteString& aResposta) {
   const Pos P = UltimaPosicao("E", aResposta);
@@ -183,7 +168,7 @@ std::string LimpaSaturno(std::string_view resposta) {
 
 }  // namespace
 
-TDEDeBALSaturno::TDEDeBALSaturno(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Saturno"; }
+TDEDeBALSaturno::TDEDeBALSaturno(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Saturno"; }
 
 double TDEDeBALSaturno::InterpretarRepostaPeso(const ByteString& aResposta) {
   std::string s = Maiusculas(AparaControles(LimpaSaturno(aResposta)));
@@ -201,29 +186,24 @@ double TDEDeBALSaturno::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Weightech ---------------------------------------------------------------------------
 
-TDEDeBALWeightechWT1000::TDEDeBALWeightechWT1000(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDeBALWeightechWT1000::TDEDeBALWeightechWT1000(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) {
   fpModeloStr = "Weightech WT1000";
 }
-
-double TDEDeBALWeightechWT1000::LePeso(int32_t MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
 
 double TDEDeBALWeightechWT1000::InterpretarRepostaPeso(const ByteString& aResposta) {
   return InterpretaWeightech(aResposta, 25, 19);
 }
 
-TDEDeBALWeightechWT3000_ABS::TDEDeBALWeightechWT3000_ABS(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDeBALWeightechWT3000_ABS::TDEDeBALWeightechWT3000_ABS(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) {
   fpModeloStr = "Weightech WT3000_ABS";
-}
-
-double TDEDeBALWeightechWT3000_ABS::LePeso(int32_t MillisecTimeOut) {
-  return EsperarPesoEstavel(MillisecTimeOut, true);
 }
 
 double TDEDeBALWeightechWT3000_ABS::InterpretarRepostaPeso(const ByteString& aResposta) {
   return InterpretaWeightech(aResposta, 16, 8);
 }
 
-TDEDebalWeightechWT27R_ETH::TDEDebalWeightechWT27R_ETH(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDebalWeightechWT27R_ETH::TDEDebalWeightechWT27R_ETH(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {
   fpModeloStr = "WeightechWT27R_ETH";
 }
 

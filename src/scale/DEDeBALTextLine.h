@@ -12,19 +12,19 @@ namespace balvira {
 // A blank two bytes before "PESO" means unstable, a "-" after the colon negative.
 class TDEDeBALUrano : public TDEDeBALClass {
  public:
+  // Asks again while the weight is unstable.
   explicit TDEDeBALUrano(TDEDeBAL& AOwner);
 
-  // The wait loop with requests, up to MillisecTimeOut.
-  double LePeso(int32_t MillisecTimeOut) override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
+
+ protected:
+  TDEDeBALUrano(TDEDeBAL& AOwner, const PerfilBalanca& perfil);
 };
 
 // Urano answer and wait loop, but the scale is asked with EOT.
 class TDEDeBALUranoUDC : public TDEDeBALUrano {
  public:
   explicit TDEDeBALUranoUDC(TDEDeBAL& AOwner);
-
-  void SolicitarPeso() override;
 };
 
 // Urano POP: "PESO L:" with the weight up to the unit, or a weight just before "kg"; a
@@ -33,7 +33,6 @@ class TDEDeBALUranoPOP : public TDEDeBALClass {
  public:
   explicit TDEDeBALUranoPOP(TDEDeBAL& AOwner);
 
-  double LePeso(int32_t MillisecTimeOut) override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 
@@ -42,7 +41,6 @@ class TDEDeBALMagna : public TDEDeBALClass {
  public:
   explicit TDEDeBALMagna(TDEDeBAL& AOwner);
 
-  void SolicitarPeso() override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 
@@ -64,12 +62,11 @@ class TDEDeBALSaturno : public TDEDeBALClass {
 };
 
 // Weightech WT1000: after the LF a line of 25 bytes, status "1" unstable, weight at 19.
+// Asks again while the weight is unstable, as the WT3000 ABS does.
 class TDEDeBALWeightechWT1000 : public TDEDeBALClass {
  public:
   explicit TDEDeBALWeightechWT1000(TDEDeBAL& AOwner);
 
-  // The wait loop with requests, up to MillisecTimeOut.
-  double LePeso(int32_t MillisecTimeOut) override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 
@@ -78,8 +75,6 @@ class TDEDeBALWeightechWT3000_ABS : public TDEDeBALClass {
  public:
   explicit TDEDeBALWeightechWT3000_ABS(TDEDeBAL& AOwner);
 
-  // The wait loop with requests, up to MillisecTimeOut.
-  double LePeso(int32_t MillisecTimeOut) override;
   double InterpretarRepostaPeso(const ByteString& aResposta) override;
 };
 

@@ -153,7 +153,7 @@ ByteString QuadroPrecoToledo(Currency aValor) {
   return STX + CompletaEsquerda(std::to_string(centesimos), kDigitosPreco, '0') + ETX;
 }
 
-TDEDeBALToledo::TDEDeBALToledo(TDEDeBAL& AOwner) : TDEDeBALSelfCheckout(AOwner) { fpModeloStr = "Toledo"; }
+TDEDeBALToledo::TDEDeBALToledo(TDEDeBAL& AOwner) : TDEDeBALSelfCheckout(AOwner, {}) { fpModeloStr = "Toledo"; }
 
 void TDEDeBALToledo::LeSerial(int32_t MillisecTimeOut) {
   LeEInterpreta(MillisecTimeOut);

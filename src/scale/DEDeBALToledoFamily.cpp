@@ -69,12 +69,9 @@ std::optional<int32_t> InteiroDoCampo(std::string_view campo) {
 
 // ---- Toledo 2090 -------------------------------------------------------------------------
 
-TDEDeBALToledo2090::TDEDeBALToledo2090(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Toledo 2090"; }
-
-void TDEDeBALToledo2090::SolicitarPeso() {
-  const ByteString pedido(1, ENQ);
-  GravaLinhaHora(" TX -> ", pedido);
-  Device().EnviaString(pedido);
+// ENQ without emptying the device input first.
+TDEDeBALToledo2090::TDEDeBALToledo2090(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.LimpaAntesDoPedido = false}) {
+  fpModeloStr = "Toledo 2090";
 }
 
 double TDEDeBALToledo2090::InterpretarRepostaPeso(const ByteString& aResposta) {
@@ -100,7 +97,7 @@ double TDEDeBALToledo2090::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Toledo 2090N ------------------------------------------------------------------------
 
-TDEDeBALToledo2090N::TDEDeBALToledo2090N(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Toledo 2090N"; }
+TDEDeBALToledo2090N::TDEDeBALToledo2090N(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Toledo 2090N"; }
 
 double TDEDeBALToledo2090N::InterpretarRepostaPeso(const ByteString& aResposta) {
   // A copy: aResposta may be fpUltimaResposta itself, which changes below.
@@ -137,7 +134,7 @@ double TDEDeBALToledo2090N::InterpretarRepostaPeso(const ByteString& aResposta) 
 
 // ---- Toledo 2180 and Ti420 -----------------------------------------------------------------
 
-TDEDeBALToledoCincoLeituras::TDEDeBALToledoCincoLeituras(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {}
+TDEDeBALToledoCincoLeituras::TDEDeBALToledoCincoLeituras(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {}
 
 void TDEDeBALToledoCincoLeituras::LeSerial(int32_t MillisecTimeOut) {
   fpUltimoPesoLido = kPesoNenhum;
@@ -181,7 +178,7 @@ TDEDeBALToledoTi420::TDEDeBALToledoTi420(TDEDeBAL& AOwner) : TDEDeBALToledoCinco
 
 // ---- Toledo 9091 8530 8540 -----------------------------------------------------------------
 
-TDEDeBALToledo9091_8530_8540::TDEDeBALToledo9091_8530_8540(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) {
+TDEDeBALToledo9091_8530_8540::TDEDeBALToledo9091_8530_8540(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {
   fpModeloStr = "Toledo 9091 8530 8540";
 }
 
@@ -193,7 +190,7 @@ double TDEDeBALToledo9091_8530_8540::InterpretarRepostaPeso(const ByteString& aR
 
 // ---- Toledo BCS21 --------------------------------------------------------------------------
 
-TDEDeBALToledoBCS21::TDEDeBALToledoBCS21(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner) { fpModeloStr = "Toledo BCS21"; }
+TDEDeBALToledoBCS21::TDEDeBALToledoBCS21(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Toledo BCS21"; }
 
 double TDEDeBALToledoBCS21::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;

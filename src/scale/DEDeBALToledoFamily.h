@@ -15,8 +15,6 @@ class TDEDeBALToledo2090 : public TDEDeBALClass {
  public:
   explicit TDEDeBALToledo2090(TDEDeBAL& AOwner);
 
-  // Logs the request and sends ENQ without emptying the device input first.
-  void SolicitarPeso() override;
   // Status "r" turns the weight negative (a weight below zero, not a status code), "s" is
   // overload. Anything that is not such a second line is a read error; this never raises.
   double InterpretarRepostaPeso(const ByteString& aResposta) override;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "balanca_teste.h"
-#include "scale/DEDeBALDrivers.h"
+#include "scale/DEDeBALModelo.h"
 #include "support/pty_scale.h"
 #include "util/decimal.h"
 #include "util/weight.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "balanca_teste.h"
-#include "scale/DEDeBALDrivers.h"
+#include "scale/DEDeBALModelo.h"
 #include "support/pty_scale.h"
 #include "util/decimal.h"
 #include "util/text.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "balanca_teste.h"
-#include "scale/DEDeBALDrivers.h"
+#include "scale/DEDeBALModelo.h"
 #include "scale/DEDeBALSelfCheckout.h"
 #include "support/pty_scale.h"
 #include "util/decimal.h"
