@@ -70,6 +70,8 @@ class TDEDeBALClass {
   int32_t PosFim() const { return fPosFim; }
   void SetPosFim(int32_t value) { fPosFim = value; }
   const ByteString& UltimaResposta() const { return fpUltimaResposta; }
+  // What this model asks and how it waits; a simulated scale answers the same request.
+  const PerfilBalanca& Perfil() const { return fpPerfil; }
   double UltimoPesoLido() const { return fpUltimoPesoLido; }
 
   // Logs the activation banner, then opens the device unless its port name is empty; a
@@ -111,7 +113,6 @@ class TDEDeBALClass {
   // The fixed pause between a request and its answer.
   static void PausaAposPedido();
 
-  const PerfilBalanca& Perfil() const { return fpPerfil; }
 
   bool fAtivo = false;
   TDEDeGravarLog fOnGravarLog;
