@@ -76,7 +76,7 @@ ByteString QuadroUrano(const L& l) {
   // The byte two before "PESO" is blank while the weight moves; a "-" follows the colon.
   const std::string marca = l.Situacao == Instavel ? " " : "0";
   const std::string sinal = l.Situacao == Negativo ? "-" : " ";
-  return "0" + marca + "PESO:" + sinal + Quilos(l.Peso, 6) + " kg" + CR;
+  return marca + "0PESO:" + sinal + Quilos(l.Peso, 6) + " kg" + CR;
 }
 
 ByteString QuadroLinhaTexto2090(const L& l) {
@@ -95,9 +95,10 @@ ByteString QuadroLucasTec(const L& l) {
 }
 
 ByteString QuadroLibratek(const L& l) {
-  const std::string palavra = l.Situacao == Instavel ? "US" : l.Situacao == Estavel ? "ST" : "OL";
-  const char sinal = l.Situacao == Negativo ? '-' : '+';
-  return palavra + ",GS," + sinal + Quilos(l.Peso, 8) + "kg" + CR + LF;
+  // Status word, then the weight at 7..15; "OL" with a "-" at 7 is a negative weight.
+  if (l.Situacao == Negativo || l.Situacao == Sobrecarga)
+    return std::string("OL,GS,") + (l.Situacao == Negativo ? '-' : '+') + Quilos(l.Peso, 8, '0') + "kg" + CR + LF;
+  return std::string(l.Situacao == Instavel ? "US" : "ST") + ",GS,+" + Quilos(l.Peso, 8, '0') + "kg" + CR + LF;
 }
 
 ByteString QuadroLenke(const L& l) {
