@@ -82,8 +82,9 @@ class Simulador {
     Relogio::time_point limite = agora + milliseconds(terminal_ ? kEsperaComTerminalMs : kEsperaMaximaMs);
     if (balanca_.PeriodoMs() > 0) limite = std::min(limite, proximoQuadro_);
     if (passo_ < roteiro_.size()) limite = std::min(limite, fimDoPasso_);
+    // Rounded up: a wait cut to 0 ms would spin until the frame is due.
     return static_cast<int32_t>(std::max<int64_t>(
-        0, std::chrono::duration_cast<milliseconds>(limite - agora).count()));
+        0, std::chrono::ceil<milliseconds>(limite - agora).count()));
   }
 
   void EnviaPeriodico() {

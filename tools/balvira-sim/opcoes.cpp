@@ -3,24 +3,27 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "device/DEDeSerialParams.h"
 #include "roteiro.h"
+#include "util/text.h"
 #include "util/decimal.h"
 
 namespace balvira::sim {
 namespace {
 
-struct Nomeado {
-  std::string_view nome;
-  int32_t valor;
-};
-constexpr Nomeado kParidades[] = {{"none", 'N'}, {"odd", 'O'}, {"even", 'E'}, {"mark", 'M'}, {"space", 'S'}};
-constexpr Nomeado kStopBits[] = {{"1", 0}, {"1.5", 1}, {"1,5", 1}, {"2", 2}};
+// The spellings of balvira-cli: none|odd|even|mark|space and 1|1.5|2.
+char Paridade(const std::string& texto) {
+  const auto letra = LetraParidadeDoTexto(Maiusculas(texto));
+  if (!letra) throw std::invalid_argument("valor inválido para --parity: " + texto);
+  return *letra;
+}
 
-template <size_t N>
-int32_t ValorDoNome(const Nomeado (&tabela)[N], const std::string& opcao, const std::string& texto) {
-  for (const auto& n : tabela)
-    if (n.nome == texto) return n.valor;
-  throw std::invalid_argument("valor inválido para --" + opcao + ": " + texto);
+int32_t Stop(const std::string& texto) {
+  std::string t = texto;
+  std::replace(t.begin(), t.end(), '.', ',');
+  const auto stop = StopDoTexto(t);
+  if (!stop) throw std::invalid_argument("valor inválido para --stop: " + texto);
+  return CodigoStop(*stop);
 }
 
 int32_t InteiroPositivo(const std::string& opcao, const std::string& texto) {
@@ -29,6 +32,7 @@ int32_t InteiroPositivo(const std::string& opcao, const std::string& texto) {
   return *v;
 }
 
+// As balvira-cli reads it: the member name, else the number.
 TDEDeBALModelo ModeloDoTexto(const std::string& texto) {
   if (const auto m = ModeloPorNome(texto)) return *m;
   if (const auto n = LeInteiro(texto))
@@ -89,8 +93,8 @@ Opcoes LeOpcoes(const std::vector<std::string>& args) {
       o.Porta = precisa();
     } else if (nome == "--baud") o.Serial.Baud = InteiroPositivo("baud", precisa());
     else if (nome == "--data") o.Serial.Data = InteiroPositivo("data", precisa());
-    else if (nome == "--parity") o.Serial.Parity = static_cast<char>(ValorDoNome(kParidades, "parity", precisa()));
-    else if (nome == "--stop") o.Serial.Stop = ValorDoNome(kStopBits, "stop", precisa());
+    else if (nome == "--parity") o.Serial.Parity = Paridade(precisa());
+    else if (nome == "--stop") o.Serial.Stop = Stop(precisa());
     else if (nome == "--period") o.PeriodoMs = InteiroPositivo("period", precisa());
     else if (nome == "--weight") o.Peso = Quilos(precisa());
     else if (nome == "--state") {
