@@ -129,7 +129,10 @@ ByteString QuadroWT27R(const L& l) {
 
 ByteString Quadro2090N(const L& l) {
   // STX, blank, status ("x" moving, "r" negative, "s" overload), blank, grams in 6, tare 0.
-  const char status = l.Situacao == Instavel ? 'x' : l.Situacao == Negativo ? 'r' : l.Situacao == Sobrecarga ? 's' : ' ';
+  const char status = l.Situacao == Instavel     ? 'x'
+                      : l.Situacao == Negativo   ? 'r'
+                      : l.Situacao == Sobrecarga ? 's'
+                                                 : ' ';
   return STX + std::string(" ") + status + ' ' + Inteiro(l.Peso, 1000, 6) + "000000" + ETX;
 }
 
@@ -186,11 +189,16 @@ constexpr std::array<ModeloSimulado, kQuantidadeModelos> kSimulacoes = {{
     {balLibratek, QuadroLibratek, kINS, kPeriodoUsualMs, {}},
     {balMicheletti, [](const L& l) { return STX + std::string("PB") + Quilos(PesoComSinal(l), 7) + CR; }, kN, 0, {}},
     {balAlfa,
-     [](const L& l) { return l.Situacao == Estavel ? "    " + Inteiro(l.Peso, 100, 6) + CR : std::string(10, Letra(l.Situacao)) + CR; },
+     [](const L& l) {
+       if (l.Situacao != Estavel) return std::string(10, Letra(l.Situacao)) + CR;
+       return "    " + Inteiro(l.Peso, 100, 6) + CR;
+     },
      kINS, 0, {}},
-    {balToledo9091_8530_8540, [](const L& l) { return STX + std::string("00") + Inteiro(l.Peso, 1, 6) + CR; }, kSoPeso, 0, {}},
+    {balToledo9091_8530_8540, [](const L& l) { return STX + std::string("00") + Inteiro(l.Peso, 1, 6) + CR; },
+     kSoPeso, 0, {}},
     {balWeightechWT1000, [](const L& l) { return QuadroWeightech(l, 17, 0); }, kIN, 0, {}},
-    {balMarelCG62XL, [](const L& l) { return STX + std::string(13, '0') + CampoOuLetras(l, Quilos(l.Peso, 9)) + CR; }, kINS, 0, {}},
+    {balMarelCG62XL, [](const L& l) { return STX + std::string(13, '0') + CampoOuLetras(l, Quilos(l.Peso, 9)) + CR; },
+     kINS, 0, {}},
     {balWeightechWT3000_ABS, [](const L& l) { return QuadroWeightech(l, 6, 2); }, kIN, 0, {}},
     {balToledo2090N, Quadro2090N, kINS, 0, {}},
     {balToledoBCS21, QuadroBCS21, kIN, 0, {}},
@@ -204,7 +212,10 @@ constexpr std::array<ModeloSimulado, kQuantidadeModelos> kSimulacoes = {{
     {balMarte, QuadroGenerico, kINS, 0, "D05"},
     {balLenkeLK2500, QuadroLenke, kIN, kPeriodoUsualMs, {}},
     {balWeighTRUTest,
-     [](const L& l) { return "[" + std::string(l.Situacao == Instavel ? "U" : "") + FormataFixo(PesoComSinal(l), 3, '.', '\0') + "]"; },
+     [](const L& l) {
+       const std::string movendo = l.Situacao == Instavel ? "U" : "";
+       return "[" + movendo + FormataFixo(PesoComSinal(l), 3, '.', '\0') + "]";
+     },
      kIN, 0, {}},
     {balUranoUDC, QuadroUrano, kIN, 0, {}},
     {balSiciliano, QuadroSiciliano, kINS, 0, {}},

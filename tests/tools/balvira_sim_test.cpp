@@ -2,6 +2,7 @@
 // can carry, over a pty, its link, TCP and a paced wire; scripts, prices and reconnection.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "scale/quadros_simulados.h"
 #include "support/child_process_posix.h"
 #include "support/manual_timer.h"
+#include "support/pty_pair.h"
 #include "util/weight.h"
 
 namespace balvira::test {
@@ -165,7 +167,8 @@ TEST_P(IdaEVolta, OPesoEOsEstadosVoltamPeloDriver) {
   // The table and the frames agree on which states each model's frame carries.
   for (int s = 0; s <= static_cast<int>(StatusE); ++s) {
     const auto situacao = static_cast<SituacaoSimulada>(s);
-    const bool naTabela = std::any_of(casos.begin(), casos.end(), [&](const Esperado& e) { return e.situacao == situacao; });
+    const bool naTabela =
+        std::any_of(casos.begin(), casos.end(), [&](const Esperado& e) { return e.situacao == situacao; });
     EXPECT_EQ(naTabela, CarregaSituacao(modelo, situacao)) << NomeSituacao(situacao);
   }
   std::vector<Esperado> comZero = casos;
@@ -222,6 +225,21 @@ TEST(BalviraSim, TcpAtendeUmaConexaoPorVezEAceitaAProxima) {
     EXPECT_TRUE(sim.Imprimiu("\nconectado 127.0.0.1:", conexao));
     EXPECT_TRUE(sim.Imprimiu("\ndesconectado\n", conexao));
   }
+}
+
+// --serial through the project's serial class; a pty's slave stands for the port and its
+// master for the reader at the other end of the cable.
+TEST(BalviraSim, PortaSerialComOsParametrosDoCli) {
+  PtyPair cabo;
+  Simulador sim({"--model", "balFilizola", "--serial", cabo.SlavePath(), "--baud", "4800", "--parity", "even",
+                 "--data", "7", "--stop", "2", "--weight", "1.5", "--quiet"});
+  ASSERT_EQ(sim.Linha("serial "), cabo.SlavePath());
+  // A pty keeps 8 bits without parity whatever it is told; speed and stop bits it keeps.
+  const PtySettings ajuste = cabo.SlaveSettings();
+  EXPECT_EQ(ajuste.ospeed, 4800u);
+  EXPECT_NE(ajuste.cflag & CSTOPB, 0u);
+  ASSERT_TRUE(cabo.Write(ByteString(1, ENQ)));
+  EXPECT_EQ(cabo.Read(7), QuadroSimulado(balFilizola, {.Peso = 1.5}));
 }
 
 TEST(BalviraSim, FioNoRitmoDoBaud) {
