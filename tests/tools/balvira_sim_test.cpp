@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/DEDeDevice.h"
+#include "io/blockserial.h"
 #include "executa_cli.h"
 #include "roteiro.h"
 #include "scale/DEDeBAL.h"
@@ -24,6 +25,11 @@
 #include "support/manual_timer.h"
 #include "support/pty_pair.h"
 #include "util/weight.h"
+
+namespace balvira {
+// The model's member name in test names and messages.
+void PrintTo(TDEDeBALModelo modelo, std::ostream* os) { *os << InformacaoModelo(modelo).Nome; }
+}  // namespace balvira
 
 namespace balvira::test {
 namespace {
@@ -273,6 +279,35 @@ TEST(BalviraSim, RoteiroComLixoESilencioEDepoisRecupera) {
   // Silence: a time-out, nothing answered.
   EXPECT_TRUE(WaitUntil([&] { return bal->LePeso(300) == kPesoErroLeitura && bal->UltimaResposta().empty(); }, 10000));
   EXPECT_TRUE(WaitUntil([&] { return bal->LePeso(300) == 2.5; }, 10000));
+}
+
+// "close" drops the TCP connection (the next one is served) and hangs a pty up: a new one
+// takes its place and the link follows it.
+TEST(BalviraSim, RoteiroFechaAConexao) {
+  ScratchDir pasta("balvira-sim");
+  const std::string roteiro = pasta.Write("roteiro", "3s 2.5\nclose\n60s 2.5\n");
+  {
+    Simulador sim({"--model", "balFilizola", "--tcp", "127.0.0.1:0", "--script", roteiro, "--quiet"});
+    const std::string endereco = sim.Linha("tcp ");
+    ASSERT_FALSE(endereco.empty());
+    auto bal = Componente(balFilizola, "TCP:" + endereco);
+    bal->Ativar();
+    EXPECT_DOUBLE_EQ(bal->LePeso(2000), 2.5);
+    ASSERT_TRUE(sim.Imprimiu("\ndesconectado\n"));
+    EXPECT_EQ(bal->LePeso(500), kPesoErroLeitura);
+    bal->Desativar();
+    EXPECT_DOUBLE_EQ(bal->LePeso(2000), 2.5);
+  }
+  const std::string link = pasta.Path() + "/balanca";
+  Simulador sim({"--model", "balFilizola", "--pty", link, "--script", roteiro, "--quiet"});
+  ASSERT_TRUE(sim.Imprimiu("\nlink " + link + "\n"));
+  auto antes = Componente(balFilizola, link);
+  antes->Ativar();
+  EXPECT_DOUBLE_EQ(antes->LePeso(2000), 2.5);
+  ASSERT_TRUE(sim.Imprimiu("\nlink " + link + "\n", 2));
+  // The port is gone under the reader: its request fails as on a cable pulled out.
+  EXPECT_THROW(antes->LePeso(500), ESerialError);
+  EXPECT_DOUBLE_EQ(Componente(balFilizola, link)->LePeso(2000), 2.5);
 }
 
 TEST(BalviraSim, PrecoComAckOuNakEComandosImpressos) {
