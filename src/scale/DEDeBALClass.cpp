@@ -21,12 +21,16 @@ constexpr int32_t kLeituraMinimaMs = 1000;
 const ByteString kFimDeLinha = "\r\n";
 const ByteString kTracos(80, '-');
 
-// The read time of one pass of the wait loop: what is left of the deadline, at least 1000 ms.
-int32_t TempoDeLeitura(uint64_t prazo) {
-  const uint64_t agora = MillisecondTick64();
+// What is left of `prazo` at `agora`, in milliseconds, at least 1.
+int32_t TempoRestante(uint64_t prazo, uint64_t agora) {
   const uint64_t resta = prazo > agora ? prazo - agora : 0;
   const uint64_t limitado = std::min<uint64_t>(resta, std::numeric_limits<int32_t>::max());
-  return std::max(kLeituraMinimaMs, static_cast<int32_t>(limitado));
+  return std::max(1, static_cast<int32_t>(limitado));
+}
+
+// The read time of one pass of the wait loop: what is left of the deadline, at least 1000 ms.
+int32_t TempoDeLeitura(uint64_t prazo) {
+  return std::max(kLeituraMinimaMs, TempoRestante(prazo, MillisecondTick64()));
 }
 
 }  // namespace
@@ -69,6 +73,7 @@ ByteString TDEDeBALClass::BannerAtivacao() const {
 void TDEDeBALClass::Ativar() {
   if (fAtivo) return;
   GravaLog(BannerAtivacao());
+  fpPendente.clear();
   if (!fpDevice.Porta().empty()) fpDevice.Ativar();
   fAtivo = true;
   fpUltimaResposta.clear();
@@ -89,15 +94,32 @@ void TDEDeBALClass::SolicitarPeso() {
   if (fpPerfil.Pedido.empty()) return;
   const ByteString pedido(fpPerfil.Pedido);
   if (fpPerfil.RegistraPedido) GravaLinhaHora(" TX -> ", pedido);
-  if (fpPerfil.LimpaAntesDoPedido) fpDevice.Limpar();
+  if (fpPerfil.LimpaAntesDoPedido) {
+    fpDevice.Limpar();
+    fpPendente.clear();
+  }
   fpDevice.EnviaString(pedido);
+}
+
+ByteString TDEDeBALClass::LeResposta(int32_t MillisecTimeOut) {
+  const QuadroBalanca& quadro = fpPerfil.Quadro;
+  if (!quadro.TemFim()) return fpDevice.LeString(MillisecTimeOut, 0, ByteString());
+  const uint64_t prazo = MillisecondTick64() + static_cast<uint64_t>(std::max(MillisecTimeOut, 1));
+  for (;;) {
+    Recorte recorte = CortaQuadros(quadro, fpPendente);
+    fpPendente = std::move(recorte.Resto);
+    if (recorte.Quadro) return std::move(*recorte.Quadro);
+    const uint64_t agora = MillisecondTick64();
+    if (agora >= prazo) throw EDEDeException("answer incomplete at the time-out");
+    fpPendente += fpDevice.LeString(TempoRestante(prazo, agora), 0, ByteString());
+  }
 }
 
 void TDEDeBALClass::LeEInterpreta(int32_t MillisecTimeOut) {
   fpUltimoPesoLido = kPesoNenhum;
   fpUltimaResposta.clear();
   try {
-    fpUltimaResposta = fpDevice.LeString(MillisecTimeOut, 0, ByteString());
+    fpUltimaResposta = LeResposta(MillisecTimeOut);
     GravaLinhaHora(" RX <- ", fpUltimaResposta);
     fpUltimoPesoLido = InterpretarRepostaPeso(fpUltimaResposta);
   } catch (const std::exception&) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "scale/quadro_balanca.h"
 #include "util/bytes.h"
 #include "util/currency.h"
 
@@ -42,6 +43,7 @@ struct PerfilBalanca {
   bool RegistraPedido = true;        // log the request as " TX -> "
   int32_t PausaAposPedidoMs = kPausaAposPedidoMs; // between the request and the read of a single read
   EsperaEstavel Espera = EsperaEstavel::Nao;
+  QuadroBalanca Quadro = {};         // how an answer starts and ends; none: read as it comes
 };
 
 // The generic model's: ENQ, and asked again while the weight is unstable.
@@ -103,6 +105,11 @@ class TDEDeBALClass {
   TDEDeDevice& Device() const { return fpDevice; }
 
   // Steps shared by the reads of the model drivers.
+  // One whole answer of the profile's Quadro: the bytes kept from the last read and what
+  // arrives, until an answer is whole (the last one when several are) or `MillisecTimeOut`
+  // has passed, which raises as a time-out of the device does. Without a Quadro, what one
+  // device read brings.
+  ByteString LeResposta(int32_t MillisecTimeOut);
   // Empties the last answer and weight, reads once, logs the answer and interprets it; any
   // error sets kPesoErroLeitura.
   void LeEInterpreta(int32_t MillisecTimeOut);
@@ -121,6 +128,7 @@ class TDEDeBALClass {
   int32_t fPosFim = 0;
   TDEDeDevice& fpDevice;
   PerfilBalanca fpPerfil;
+  ByteString fpPendente;  // bytes after the last whole answer, for the next read
   std::string fpModeloStr = "Generica";
   double fpUltimoPesoLido = 0;
   ByteString fpUltimaResposta;

@@ -32,7 +32,7 @@ double ConverteCampo(const std::string& campo) {
 }  // namespace
 
 TDEDeBALFilizola::TDEDeBALFilizola(TDEDeBAL& AOwner)
-    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) {
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo, .Quadro = {.Inicio = kSTX, .Fim = kETXouCR}}) {
   fpModeloStr = "Filizola";
 }
 

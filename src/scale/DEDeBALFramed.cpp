@@ -76,7 +76,7 @@ double ConverterPesoSoPonto(std::string campo, int32_t divisor) {
 
 // ---- Digitron ------------------------------------------------------------------------------
 
-TDEDeBALDigitron::TDEDeBALDigitron(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Digitron"; }
+TDEDeBALDigitron::TDEDeBALDigitron(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Quadro = {.Fim = kETX}}) { fpModeloStr = "Digitron"; }
 
 double TDEDeBALDigitron::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoErroLeitura;
@@ -135,7 +135,7 @@ double TDEDeBALAFTS::InterpretarRepostaPeso(const ByteString& aResposta) {
 // ---- Rinnert -------------------------------------------------------------------------------
 
 TDEDeBALRinnert::TDEDeBALRinnert(TDEDeBAL& AOwner)
-    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) { fpModeloStr = "Rinnert"; }
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo, .Quadro = {.Fim = kETX}}) { fpModeloStr = "Rinnert"; }
 
 double TDEDeBALRinnert::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;

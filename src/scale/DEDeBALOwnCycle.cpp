@@ -127,7 +127,8 @@ std::string SemColchetes(std::string texto) {
 
 // ---- Siciliano ---------------------------------------------------------------------------
 
-TDEDeBALSiciliano::TDEDeBALSiciliano(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Siciliano"; }
+TDEDeBALSiciliano::TDEDeBALSiciliano(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Quadro = {.Inicio = kSTX, .Fim = kETX}}) { fpModeloStr = "Siciliano"; }
 
 void TDEDeBALSiciliano::LeSerial(int32_t MillisecTimeOut) {
   LeEInterpreta(MillisecTimeOut);

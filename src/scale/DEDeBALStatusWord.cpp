@@ -72,7 +72,7 @@ double PesoLibratek(const ByteString& resposta, const std::string& campo) {
   return kPesoNenhum;
 }
 
-TDEDeBALLibratek::TDEDeBALLibratek(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {
+TDEDeBALLibratek::TDEDeBALLibratek(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Quadro = {.Fim = kLF}}) {
   fpModeloStr = "Libratek";
   fPosIni = kPosIniLibratek;
   fPosFim = kPosFimLibratek;
@@ -83,7 +83,7 @@ void TDEDeBALLibratek::LeSerial(int32_t MillisecTimeOut) {
   fpUltimaResposta.clear();
   std::string campo;
   try {
-    fpUltimaResposta = Device().LeString(MillisecTimeOut, 0, ByteString());
+    fpUltimaResposta = LeResposta(MillisecTimeOut);
     GravaLog("- " + CarimboDeTempo("hh:nn:ss:zzz") + " RX <- " + fpUltimaResposta);
     campo = CampoLibratek(fpUltimaResposta, fPosIni, fPosFim);
     fpUltimoPesoLido = PesoLibratek(fpUltimaResposta, campo);
@@ -98,18 +98,28 @@ double TDEDeBALLibratek::LePeso(int32_t MillisecTimeOut) {
   fpUltimoPesoLido = kPesoNenhum;
   fpUltimaResposta.clear();
   double ultimo = kPesoNenhum;
+  ByteString respostaDoUltimo;
   const uint64_t prazo = MillisecondTick64() + static_cast<uint64_t>(std::max(MillisecTimeOut, 0));
   for (uint64_t agora = MillisecondTick64(); ultimo <= 0 && agora < prazo; agora = MillisecondTick64()) {
     const uint64_t resta = std::min<uint64_t>(prazo - agora, std::numeric_limits<int32_t>::max());
     LeSerial(static_cast<int32_t>(resta));
+    // A read that got no answer ran into the deadline: a scale that keeps sending "US" is in
+    // motion, not broken, so the status it last sent stands. Only a silent scale is an error.
+    if (fpUltimaResposta.empty() && !respostaDoUltimo.empty()) {
+      fpUltimoPesoLido = ultimo;
+      fpUltimaResposta = respostaDoUltimo;
+      break;
+    }
     ultimo = fpUltimoPesoLido;
+    respostaDoUltimo = fpUltimaResposta;
   }
   return ultimo;
 }
 
 // ---- Libratek WT3000IR -------------------------------------------------------------------
 
-TDEDeBALLibratekWT3000IR::TDEDeBALLibratekWT3000IR(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) {
+TDEDeBALLibratekWT3000IR::TDEDeBALLibratekWT3000IR(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Quadro = {.Fim = kLF}}) {
   fpModeloStr = "Libratek WT3000IR";
 }
 
@@ -129,7 +139,8 @@ double TDEDeBALLibratekWT3000IR::InterpretarRepostaPeso(const ByteString& aRespo
 
 // ---- Precision ---------------------------------------------------------------------------
 
-TDEDeBALPrecision::TDEDeBALPrecision(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = {}}) {
+TDEDeBALPrecision::TDEDeBALPrecision(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Pedido = {}, .Quadro = {.Fim = kCR}}) {
   fpModeloStr = "Precision";
 }
 
@@ -160,7 +171,8 @@ double TDEDeBALPrecision::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Lenke LK2500 ------------------------------------------------------------------------
 
-TDEDeBALLenkeLK2500::TDEDeBALLenkeLK2500(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = {}}) {
+TDEDeBALLenkeLK2500::TDEDeBALLenkeLK2500(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Pedido = {}, .Quadro = {.Inicio = kSTX, .Fim = kCR}}) {
   fpModeloStr = "Lenke LK2500";
 }
 
@@ -184,7 +196,7 @@ double TDEDeBALLenkeLK2500::InterpretarRepostaPeso(const ByteString& aResposta) 
 
 // ---- Lider -------------------------------------------------------------------------------
 
-TDEDeBALLider::TDEDeBALLider(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Ouvindo}) {
+TDEDeBALLider::TDEDeBALLider(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Ouvindo, .Quadro = {.Inicio = kSOH, .Fim = kSTX}}) {
   fpModeloStr = "Lider";
 }
 

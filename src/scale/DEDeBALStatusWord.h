@@ -21,7 +21,8 @@ class TDEDeBALLibratek : public TDEDeBALClass {
   // Every error, of the device or the answer, becomes kPesoErroLeitura.
   void LeSerial(int32_t MillisecTimeOut) override;
   // Reads again while no weight above 0 has come, until MillisecTimeOut has passed; returns
-  // the weight or the last status code (0 when nothing was read).
+  // the weight or the last status code the scale sent: a read the deadline cuts short without
+  // an answer leaves that status (and its answer) in place. A silent scale gives -9.
   double LePeso(int32_t MillisecTimeOut) override;
 };
 

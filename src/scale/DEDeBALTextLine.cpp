@@ -117,7 +117,7 @@ double TDEDeBALUranoPOP::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Magna -------------------------------------------------------------------------------
 
-TDEDeBALMagna::TDEDeBALMagna(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = "P"}) { fpModeloStr = "Magna"; }
+TDEDeBALMagna::TDEDeBALMagna(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Pedido = "P", .Quadro = {.Fim = kCR}}) { fpModeloStr = "Magna"; }
 
 double TDEDeBALMagna::InterpretarRepostaPeso(const ByteString& aResposta) {
   const Pos T = UltimaPosicao(std::string_view(&TAB, 1), aResposta);
@@ -140,7 +140,7 @@ double TDEDeBALMagna::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Capital -----------------------------------------------------------------------------
 
-TDEDeBALCapital::TDEDeBALCapital(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Capital"; }
+TDEDeBALCapital::TDEDeBALCapital(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Quadro = {.Fim = kCR}}) { fpModeloStr = "Capital"; }
 
 double TDEDeBALCapital::InterpretarRepostaPeso(const ByteString& aResposta) {
   const Pos P = UltimaPosicao("E", aResposta);
@@ -186,7 +186,8 @@ double TDEDeBALSaturno::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Weightech ---------------------------------------------------------------------------
 
-TDEDeBALWeightechWT1000::TDEDeBALWeightechWT1000(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) {
+TDEDeBALWeightechWT1000::TDEDeBALWeightechWT1000(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo, .Quadro = {.Inicio = kLF, .Tamanho = 26}}) {
   fpModeloStr = "Weightech WT1000";
 }
 
@@ -195,7 +196,7 @@ double TDEDeBALWeightechWT1000::InterpretarRepostaPeso(const ByteString& aRespos
 }
 
 TDEDeBALWeightechWT3000_ABS::TDEDeBALWeightechWT3000_ABS(TDEDeBAL& AOwner)
-    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo}) {
+    : TDEDeBALClass(AOwner, {.Espera = EsperaEstavel::Pedindo, .Quadro = {.Inicio = kLF, .Tamanho = 17}}) {
   fpModeloStr = "Weightech WT3000_ABS";
 }
 

@@ -70,7 +70,7 @@ std::optional<int32_t> InteiroDoCampo(std::string_view campo) {
 // ---- Toledo 2090 -------------------------------------------------------------------------
 
 // ENQ without emptying the device input first.
-TDEDeBALToledo2090::TDEDeBALToledo2090(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.LimpaAntesDoPedido = false}) {
+TDEDeBALToledo2090::TDEDeBALToledo2090(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {.LimpaAntesDoPedido = false, .Quadro = {.Fim = kLF, .Linhas = 2}}) {
   fpModeloStr = "Toledo 2090";
 }
 
@@ -97,7 +97,8 @@ double TDEDeBALToledo2090::InterpretarRepostaPeso(const ByteString& aResposta) {
 
 // ---- Toledo 2090N ------------------------------------------------------------------------
 
-TDEDeBALToledo2090N::TDEDeBALToledo2090N(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Toledo 2090N"; }
+TDEDeBALToledo2090N::TDEDeBALToledo2090N(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Quadro = {.Inicio = kSTX, .Fim = kETX}}) { fpModeloStr = "Toledo 2090N"; }
 
 double TDEDeBALToledo2090N::InterpretarRepostaPeso(const ByteString& aResposta) {
   // A copy: aResposta may be fpUltimaResposta itself, which changes below.
@@ -190,7 +191,8 @@ double TDEDeBALToledo9091_8530_8540::InterpretarRepostaPeso(const ByteString& aR
 
 // ---- Toledo BCS21 --------------------------------------------------------------------------
 
-TDEDeBALToledoBCS21::TDEDeBALToledoBCS21(TDEDeBAL& AOwner) : TDEDeBALClass(AOwner, {}) { fpModeloStr = "Toledo BCS21"; }
+TDEDeBALToledoBCS21::TDEDeBALToledoBCS21(TDEDeBAL& AOwner)
+    : TDEDeBALClass(AOwner, {.Quadro = {.Inicio = kSTX, .Fim = kCR}}) { fpModeloStr = "Toledo BCS21"; }
 
 double TDEDeBALToledoBCS21::InterpretarRepostaPeso(const ByteString& aResposta) {
   if (aResposta.empty()) return kPesoNenhum;

@@ -270,6 +270,24 @@ TEST_F(Escuta, LibratekInstavelAteOPrazo) {
   EXPECT_EQ(escala.Received(), "");
 }
 
+// Frames every 300 ms at 2400 baud against a deadline of 1000 ms: the last read runs into the
+// deadline with nothing whole, which must not turn the scale's "US" into a read error. Once the
+// scale falls silent, the read is an error again.
+TEST_F(Escuta, LibratekEmMovimentoNoPrazoContinuaInstavel) {
+  Prepara(balLibratek);
+  const std::string instavel = Libratek("US", "+0001.234");
+  escala.PaceBytes(2400);
+  escala.SendEvery(instavel, 300);
+  EXPECT_DOUBLE_EQ(bal->LePeso(1000), kPesoInstavel);
+  EXPECT_EQ(bal->UltimaResposta(), instavel);
+  EXPECT_EQ(eventos, std::vector<double>{kPesoInstavel});
+
+  escala.StopSending();
+  escala.PaceBytes(0);  // returns once a frame still on its way is out
+  bal->Device().Limpar();
+  EXPECT_DOUBLE_EQ(bal->LePeso(500), kPesoErroLeitura);
+}
+
 TEST_F(Escuta, LibratekSobrecargaNegativaContinuaOuvindo) {
   Prepara(balLibratek);
   EmSequencia({Libratek("OL", "-9999.999"), Libratek("ST", "+0000.750")});

@@ -307,7 +307,9 @@ TEST_F(ToledoFamiliaNoPty, Toledo2090NResumoMostraOQuadro) {
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 1.234);
   const auto linhas = LogDaLeitura();
   ASSERT_EQ(linhas.size(), 3u);
-  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- zz" + quadro + "\r\n");
+  // The bytes before the STX are no part of the frame, and the line end after it is left for
+  // the next read.
+  EXPECT_EQ(linhas[1], " - hh:nn:ss:zzz RX <- " + quadro);
   EXPECT_EQ(linhas[2], "              UltimoPesoLido: 1,234 - Resposta: " + quadro.substr(0, quadro.size() - 1));
 }
 

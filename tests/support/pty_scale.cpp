@@ -64,9 +64,25 @@ bool PtyScale::WaitReceived(size_t count, int timeoutMs) const {
                                [&] { return received_.size() >= count; });
 }
 
+void PtyScale::PaceBytes(int baud, int gapMs) {
+  std::lock_guard lock(write_mutex_);
+  byte_time_ = baud > 0 ? std::chrono::microseconds(10'000'000 / baud) + std::chrono::milliseconds(gapMs)
+                        : std::chrono::microseconds(0);
+}
+
 void PtyScale::Write(std::string_view bytes) {
   std::lock_guard lock(write_mutex_);
-  pty_.Write(bytes, 2000);
+  if (byte_time_.count() == 0) {
+    pty_.Write(bytes, 2000);
+    return;
+  }
+  // The line's own pace: each byte leaves when the one before it has been carried.
+  auto next = Clock::now();
+  for (char c : bytes) {
+    std::this_thread::sleep_until(next);
+    pty_.Write(std::string_view(&c, 1), 2000);
+    next += byte_time_;
+  }
 }
 
 int PtyScale::WaitMs(Clock::time_point now) const {

@@ -35,6 +35,10 @@ class PtyScale {
   void Answer(std::string request, std::string answer, int delayMs = 0);
   void AnswerInTurn(std::string request, std::vector<std::string> answers, int delayMs = 0);
 
+  // From now on every byte goes out alone, paced as a line at `baud` (ten bits a byte) would
+  // carry it, with `gapMs` more after each byte; 0 baud: all bytes at once again.
+  void PaceBytes(int baud, int gapMs = 0);
+
   // Unsolicited bytes, at once.
   void Send(std::string_view bytes);
   // `frame` every `intervalMs`, the first one at once, until StopSending.
@@ -77,6 +81,7 @@ class PtyScale {
   int periodic_ms_ = 0;
   Clock::time_point next_periodic_;
   size_t frames_sent_ = 0;
+  std::chrono::microseconds byte_time_{0};
   bool stop_ = false;
   std::thread thread_;
 };

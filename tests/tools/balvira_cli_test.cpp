@@ -116,6 +116,8 @@ TEST(CliSemBalanca, ErrosDeUso) {
       {{"read", "--count", "3"}, "--count só vale com --monitor"},
       {{"read", "--monitor", "--count", "0", "--port", "/dev/null"}, "valor inválido para --count: 0"},
       {{"read", "--hex", "00"}, "a opção --hex não vale para o comando read"},
+      {{"read", "--pos-ini", "x"}, "valor inválido para --pos-ini: x"},
+      {{"price", "--price", "1", "--pos-fim", "5"}, "a opção --pos-fim não vale para o comando price"},
       {{"models", "--json"}, "a opção --json não vale para o comando models"},
       {{"price"}, "o comando price precisa de --price"},
       {{"interpret", "--hex", "00"}, "o comando interpret precisa de --model"},
@@ -189,6 +191,19 @@ TEST_F(CliComBalanca, UmaLeituraPorFamiliaDeDriver) {
     EXPECT_EQ(r.Status, 0) << r.Erros;
     EXPECT_EQ(r.Saida.rfind(std::string("Peso: ") + c.peso + " | Leitura OK !", 0), 0u) << r.Saida;
   }
+}
+
+// The weight field's positions reach the driver of a read as they reach `interpret`: the
+// generic model reads "P 00125 kg" from 3, 5 bytes, and nothing without them.
+TEST_F(CliComBalanca, LeituraComPosicoesDoCampo) {
+  escala.Answer(kENQ, "P 00125 kg");
+  const auto args = Com({"read", "--model", "balGenerica", "--timeout", "1000", "--decimal-separator", ","});
+  const ResultadoCli comPosicoes = ExecutaCli(Mais(args, {"--pos-ini", "3", "--pos-fim", "5"}));
+  EXPECT_EQ(comPosicoes.Status, 0) << comPosicoes.Erros;
+  EXPECT_EQ(comPosicoes.Saida.rfind("Peso: 0,125 | Leitura OK !", 0), 0u) << comPosicoes.Saida;
+  const ResultadoCli semPosicoes = ExecutaCli(args);
+  EXPECT_EQ(semPosicoes.Status, 1) << semPosicoes.Erros;
+  EXPECT_EQ(semPosicoes.Saida.rfind("Peso: 0,000", 0), 0u) << semPosicoes.Saida;
 }
 
 TEST_F(CliComBalanca, LeituraComoLerPeso) {

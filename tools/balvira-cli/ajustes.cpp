@@ -58,6 +58,14 @@ AjustesBalanca AjustesDoConfig(const std::string& arquivo) {
   return r;
 }
 
+int32_t PosicaoDaOpcao(const Argumentos& a, const char* nome) {
+  const auto texto = a.Valor(nome);
+  if (!texto) return 0;
+  const auto valor = LeInteiro(*texto);
+  if (!valor || *valor < 0) throw ErroDeUso(std::string("valor inválido para --") + nome + ": " + *texto);
+  return *valor;
+}
+
 }  // namespace
 
 TDEDeBALModelo ModeloDoTexto(std::string_view texto) {
@@ -78,6 +86,11 @@ std::string ArquivoDeConfig(const Argumentos& a) {
   return std::filesystem::is_regular_file(aoLado) ? aoLado : std::string();
 }
 
+std::optional<std::pair<int32_t, int32_t>> PosicoesDoCampo(const Argumentos& a) {
+  if (!a.Valor("pos-ini") && !a.Valor("pos-fim")) return std::nullopt;
+  return std::pair{PosicaoDaOpcao(a, "pos-ini"), PosicaoDaOpcao(a, "pos-fim")};
+}
+
 AjustesBalanca ResolveAjustes(const Argumentos& a) {
   AjustesBalanca r = AjustesDoConfig(ArquivoDeConfig(a));
   if (const auto v = a.Valor("model")) r.Modelo = ModeloDoTexto(*v);
@@ -92,6 +105,7 @@ AjustesBalanca ResolveAjustes(const Argumentos& a) {
   if (const auto v = a.Valor("timeout")) r.TimeOut = TimeOutDoCampo(*v);
   if (const auto v = a.Valor("log")) r.ArqLOG = *v;
   if (const auto v = a.Valor("device-log")) r.ArqLOGDevice = *v;
+  r.Posicoes = PosicoesDoCampo(a);
   return r;
 }
 

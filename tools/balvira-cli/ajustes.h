@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <utility>
 
 #include "argumentos.h"
 #include "device/DEDeDeviceTypes.h"
@@ -23,6 +25,9 @@ struct AjustesBalanca {
   int32_t TimeOut = 3000;  // read and price, ms
   std::string ArqLOG;        // driver log
   std::string ArqLOGDevice;  // device log
+  // The weight field's first position and length, as --pos-ini and --pos-fim give them; when
+  // only one is given the other is 0. Without either the driver keeps its own.
+  std::optional<std::pair<int32_t, int32_t>> Posicoes;
 };
 
 // The config.ini that gives the defaults: --config (which must exist), else the one beside
@@ -31,6 +36,10 @@ std::string ArquivoDeConfig(const Argumentos& a);
 
 // Raises ErroDeUso for a value that is not one, naming the option or the config key.
 AjustesBalanca ResolveAjustes(const Argumentos& a);
+
+// --pos-ini and --pos-fim, when either is given; ErroDeUso for a value that is no number of 0
+// or more.
+std::optional<std::pair<int32_t, int32_t>> PosicoesDoCampo(const Argumentos& a);
 
 // A model by member name ("balFilizola") or number ("1"); ErroDeUso otherwise.
 TDEDeBALModelo ModeloDoTexto(std::string_view texto);

@@ -25,6 +25,10 @@ BalancaCli::~BalancaCli() {
 void BalancaCli::Aplica(const AjustesBalanca& ajustes) {
   try {
     bal_->SetModelo(ajustes.Modelo);
+    if (ajustes.Posicoes) {
+      bal_->SetPosIni(ajustes.Posicoes->first);
+      bal_->SetPosFim(ajustes.Posicoes->second);
+    }
     TDEDeDevice& device = bal_->Device();
     if (!ajustes.ArqLOGDevice.empty()) device.SetArqLOG(ajustes.ArqLOGDevice);
     device.SetHandShake(ajustes.HandShake);

@@ -41,14 +41,6 @@ ByteString BytesDoHex(const std::string& hex) {
   return bytes;
 }
 
-int32_t Posicao(const Argumentos& a, const char* nome) {
-  const auto texto = a.Valor(nome);
-  if (!texto) return 0;
-  const auto valor = LeInteiro(*texto);
-  if (!valor || *valor < 0) throw ErroDeUso(std::string("valor inválido para --") + nome + ": " + *texto);
-  return *valor;
-}
-
 }  // namespace
 
 int ComandoModelos() {
@@ -73,9 +65,9 @@ int ComandoInterpretar(const Argumentos& a) {
   BalancaCli balanca;
   TDEDeBAL& bal = balanca.Componente();
   bal.SetModelo(modelo);
-  if (a.Valor("pos-ini") || a.Valor("pos-fim")) {
-    bal.SetPosIni(Posicao(a, "pos-ini"));
-    bal.SetPosFim(Posicao(a, "pos-fim"));
+  if (const auto posicoes = PosicoesDoCampo(a)) {
+    bal.SetPosIni(posicoes->first);
+    bal.SetPosFim(posicoes->second);
   }
   const double peso = bal.InterpretarRepostaPeso(resposta);
   ImprimePeso(std::cout, a.Json, InformacaoModelo(modelo).Nome, peso, resposta);
