@@ -113,10 +113,10 @@ ByteString QuadroPrecision(const L& l) {
 }
 
 ByteString QuadroWeightech(const L& l, std::ptrdiff_t antes, std::ptrdiff_t depois) {
-  // After LF, a line whose first byte is "1" while the weight moves.
+  // LF, then a line of fixed length whose first byte is "1" while the weight moves.
   const char status = l.Situacao == Instavel ? '1' : '0';
   return LF + std::string(1, status) + std::string(static_cast<size_t>(antes), '0') +
-         Quilos(PesoComSinal(l), 7) + std::string(static_cast<size_t>(depois), '0') + CR;
+         Quilos(PesoComSinal(l), 7) + std::string(static_cast<size_t>(depois), '0');
 }
 
 ByteString QuadroWT27R(const L& l) {

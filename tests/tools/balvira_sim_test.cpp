@@ -20,6 +20,7 @@
 #include "roteiro.h"
 #include "scale/DEDeBAL.h"
 #include "scale/DEDeBALSelfCheckout.h"
+#include "scale/quadro_balanca.h"
 #include "scale/quadros_simulados.h"
 #include "support/child_process_posix.h"
 #include "support/manual_timer.h"
@@ -155,15 +156,6 @@ const std::map<TDEDeBALModelo, std::vector<Esperado>> kIdaEVolta = {
 // The drivers that wait for a stable weight wait the whole time-out for one that never comes.
 constexpr int kTempoLeituraMs = 1500;
 
-// Libratek's own loop listens for a weight above 0 until the deadline, and a last read the
-// deadline cuts short turns a status into a read error; one listening read shows the frame.
-double Le(TDEDeBAL& bal, TDEDeBALModelo modelo) {
-  if (modelo != balLibratek) return bal.LePeso(kTempoLeituraMs);
-  bal.Ativar();
-  bal.BAL().LeSerial(kTempoLeituraMs);
-  return bal.UltimoPesoLido();
-}
-
 class IdaEVolta : public ::testing::TestWithParam<TDEDeBALModelo> {};
 
 TEST_P(IdaEVolta, OPesoEOsEstadosVoltamPeloDriver) {
@@ -187,7 +179,7 @@ TEST_P(IdaEVolta, OPesoEOsEstadosVoltamPeloDriver) {
     const std::string porta = sim.Linha("pty ");
     ASSERT_FALSE(porta.empty());
     auto bal = Componente(modelo, porta);
-    EXPECT_NEAR(Le(*bal, modelo), caso.peso, 1e-9) << "resposta: " << bal->UltimaResposta();
+    EXPECT_NEAR(bal->LePeso(kTempoLeituraMs), caso.peso, 1e-9) << "resposta: " << bal->UltimaResposta();
   }
 }
 
@@ -197,6 +189,26 @@ INSTANTIATE_TEST_SUITE_P(TodosOsModelos, IdaEVolta, ::testing::ValuesIn([] {
                            return todos;
                          }()),
                          [](const auto& info) { return std::string(InformacaoModelo(info.param).Nome); });
+
+// Each frame is exactly one whole answer as the model's driver cuts them: nothing before its
+// start, nothing after its end.
+TEST(QuadrosSimulados, CadaQuadroEhUmaRespostaInteiraParaODriver) {
+  for (const auto& info : Modelos()) {
+    TDEDeBAL bal(std::make_unique<ManualTimer>());
+    bal.SetModelo(info.Modelo);
+    const QuadroBalanca& forma = bal.BAL().Perfil().Quadro;
+    if (!forma.TemFim()) continue;
+    for (int s = 0; s <= static_cast<int>(StatusE); ++s) {
+      const auto situacao = static_cast<SituacaoSimulada>(s);
+      if (!CarregaSituacao(info.Modelo, situacao)) continue;
+      const ByteString quadro = QuadroSimulado(info.Modelo, {.Peso = W, .Situacao = situacao});
+      SCOPED_TRACE(std::string(info.Nome) + " " + std::string(NomeSituacao(situacao)));
+      const Recorte r = CortaQuadros(forma, quadro);
+      EXPECT_EQ(r.Quadro, std::optional<ByteString>(quadro));
+      EXPECT_EQ(r.Resto, "");
+    }
+  }
+}
 
 // ---- The link, balvira-cli and the transports ----------------------------------------------
 
@@ -268,10 +280,11 @@ TEST(BalviraSim, FioNoRitmoDoBaud) {
 TEST(BalviraSim, RoteiroComLixoESilencioEDepoisRecupera) {
   ScratchDir pasta("balvira-sim");
   const std::string roteiro = pasta.Write("roteiro", "garbage 20\n5s 1.5\n3s silent\n60s 2.5\n");
-  Simulador sim({"--model", "balDigitron", "--pty", "--script", roteiro, "--quiet"});
+  // Digitron UL's answer has no end byte: the driver takes the garbage as it comes.
+  Simulador sim({"--model", "balDigitron_UL", "--pty", "--script", roteiro, "--quiet"});
   const std::string porta = sim.Linha("pty ");
   ASSERT_FALSE(porta.empty());
-  auto bal = Componente(balDigitron, porta);
+  auto bal = Componente(balDigitron_UL, porta);
   // The garbage instead of the first frame is a read error; the next frame reads again.
   EXPECT_EQ(bal->LePeso(1000), kPesoErroLeitura);
   EXPECT_EQ(bal->UltimaResposta(), "#%&*?!$@~^#%&*?!$@~^");
