@@ -1,8 +1,8 @@
 // balvira-sim: a scale of any model for people, tests and benchmarks to read.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -49,7 +49,7 @@ std::string LeArquivo(const std::string& caminho) {
 
 class Simulador {
  public:
-  Simulador(const Opcoes& o)
+  explicit Simulador(const Opcoes& o)
       : opcoes_(o),
         balanca_(o.Modelo, Imprime),
         roteiro_(o.Roteiro.empty() ? std::vector<Passo>() : LeRoteiro(LeArquivo(o.Roteiro))),
