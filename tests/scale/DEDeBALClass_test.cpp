@@ -73,7 +73,7 @@ TEST(DriverGenerico, PrecoPorQuiloNaoExiste) {
 }
 
 TEST(GravaLog, GanchoQueTrataImpedeOArquivo) {
-  test::PastaDeTeste pasta;
+  test::PastaTemporaria pasta;
   for (bool trata : {true, false}) {
     SCOPED_TRACE(trata);
     const std::string arquivo = pasta.Arquivo(trata ? "tratado.log" : "nao-tratado.log");
@@ -111,20 +111,18 @@ TEST(GravaLog, SemArquivoNemGanchoNadaFalha) {
 }
 
 // A generic scale on a pty whose weight field is positions 2..6 of STX + five characters + ETX.
-class GenericaNoPty : public testing::Test {
+class GenericaNoPty : public test::BalancaNoPty {
  protected:
   void SetUp() override {
-    DefineSeparadorDecimal(',');
+    BalancaNoPty::SetUp();
     bal.Prepara(balGenerica, escala.Port());
     bal->SetPosIni(2);
     bal->SetPosFim(5);
   }
-  PtyScale escala;
-  BalancaDeTeste bal;
 };
 
 TEST_F(GenericaNoPty, LogDoDriverDeUmaLeitura) {
-  test::PastaDeTeste pasta;
+  test::PastaTemporaria pasta;
   const std::string arquivo = pasta.Arquivo("driver.log");
   bal->SetArqLOG(arquivo);
   escala.Answer(kENQ, "\x02" "00125\x03");
@@ -156,7 +154,7 @@ TEST_F(GenericaNoPty, BalancaMudaDaErroDeLeitura) {
 }
 
 TEST_F(GenericaNoPty, LogDoDeviceDeUmaLeitura) {
-  test::PastaDeTeste pasta;
+  test::PastaTemporaria pasta;
   const std::string arquivo = pasta.Arquivo("device.log");
   escala.Answer(kENQ, "\x02" "00125\x03");
   bal->Ativar();
@@ -166,7 +164,7 @@ TEST_F(GenericaNoPty, LogDoDeviceDeUmaLeitura) {
   ASSERT_TRUE(test::EsperaAte([&] { return bal->Device().BytesParaLer() >= 7; }));
   bal->BAL().LeSerial(750);
   EXPECT_DOUBLE_EQ(bal->UltimoPesoLido(), 0.125);
-  EXPECT_TRUE(test::ContemEmOrdem(test::LinhasDoLogDoDevice(arquivo),
+  EXPECT_TRUE(test::ContemEmOrdem(test::LinhasSemCarimbo(arquivo),
                                   {"Limpar", "EnviaString([ENQ])", "LeString(750, 0, )", "  [STX]00125[ETX]"}));
 }
 

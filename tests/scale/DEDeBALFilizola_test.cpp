@@ -17,11 +17,7 @@ using test::PtyScale;
 using enum TDEDeBALModelo;
 
 TEST(InterpretacaoFilizola, Quadros) {
-  struct Caso {
-    std::string resposta;
-    double peso;
-  };
-  const Caso casos[] = {
+  test::ConfereTabela(balFilizola, {
       {"\x02" "00125\x03", 0.125},
       {"\x02" "0,125\x03", 0.125},
       {"\x02" "0.125\x03", 0.125},
@@ -51,17 +47,7 @@ TEST(InterpretacaoFilizola, Quadros) {
       {"\x02" "99999999999999999999\x03", 999.999},
       {"\x02" "1e3\x03", 0},                    // no point: must be an integer
       {"\x02" "1,5e3\x03", 1500},
-  };
-  for (char separador : {',', '.'}) {
-    DefineSeparadorDecimal(separador);
-    BalancaDeTeste bal;
-    bal->SetModelo(balFilizola);
-    for (const auto& c : casos) {
-      SCOPED_TRACE(testing::Message() << "separador " << separador << " [" << c.resposta << "]");
-      EXPECT_DOUBLE_EQ(bal->InterpretarRepostaPeso(c.resposta), c.peso);
-    }
-  }
-  DefineSeparadorDecimal(',');
+  }, ",.");
 }
 
 TEST(LeituraFilizola, PeloComponenteComEvento) {

@@ -29,25 +29,10 @@ using enum TDEDeBALModelo;
 
 const std::string STXs(1, STX), ETXs(1, ETX), CRs(1, CR);
 
-struct Caso {
-  std::string resposta;
-  double peso;
-};
+using test::ConfereTabela;
 
-// Each answer through the driver of `modelo`, with each process separator in `separadores`.
-void ConfereTabela(TDEDeBALModelo modelo, const std::vector<Caso>& casos, const std::string& separadores = ",.") {
-  BalancaDeTeste bal;
-  bal->SetModelo(modelo);
-  for (char separador : separadores) {
-    DefineSeparadorDecimal(separador);
-    for (const auto& c : casos) {
-      SCOPED_TRACE(testing::Message() << bal->ModeloStr() << ", separador " << separador << " ["
-                                      << testing::PrintToString(c.resposta) << "]");
-      EXPECT_DOUBLE_EQ(bal->InterpretarRepostaPeso(c.resposta), c.peso);
-    }
-  }
-  DefineSeparadorDecimal(',');
-}
+// Every table under both process separators, in turn on one driver.
+constexpr std::string_view kOsDoisSeparadores = ",.";
 
 TEST(InterpretacaoFramed, Digitron) {
   ConfereTabela(balDigitron, {
@@ -66,7 +51,7 @@ TEST(InterpretacaoFramed, Digitron) {
       {STXs + ETXs, kPesoErroLeitura},  // an empty field
       {STXs, kPesoErroLeitura},
       {ETXs + "012345", kPesoErroLeitura},
-  });
+  }, kOsDoisSeparadores);
 }
 
 TEST(InterpretacaoFramed, DigitronUL) {
@@ -85,7 +70,7 @@ TEST(InterpretacaoFramed, DigitronUL) {
       {"N", kPesoNegativo},
       {"X", kPesoErroLeitura},
       {"D", kPesoErroLeitura},          // nothing left
-  });
+  }, kOsDoisSeparadores);
 }
 
 TEST(InterpretacaoFramed, Alfa) {
@@ -99,7 +84,7 @@ TEST(InterpretacaoFramed, Alfa) {
       {"S   ", kPesoSobrecarga},
       {"ABCDIIIIII", 0},                       // letters in the field do not count
       {"ABCD", 0},
-  });
+  }, kOsDoisSeparadores);
 }
 
 TEST(InterpretacaoFramed, Micheletti) {
@@ -111,7 +96,7 @@ TEST(InterpretacaoFramed, Micheletti) {
       {"ABCIIIIIII", 0},     // never a status code
       {"ABCSSSSSSS", 0},
       {"ABC", 0},
-  });
+  }, kOsDoisSeparadores);
 }
 
 TEST(InterpretacaoFramed, AFTS) {
@@ -126,7 +111,7 @@ TEST(InterpretacaoFramed, AFTS) {
       {"XNNN  ", kPesoNegativo},
       {"XABC", 0},
       {"X", 0},
-  });
+  }, kOsDoisSeparadores);
 }
 
 TEST(InterpretacaoFramed, Rinnert) {
@@ -142,7 +127,7 @@ TEST(InterpretacaoFramed, Rinnert) {
       {"+XXXXXX" + ETXs, 0},
       {"+", 0},
       {"a+b+01.234" + ETXs, 0},           // the first "+" counts
-  });
+  }, kOsDoisSeparadores);
 }
 
 TEST(InterpretacaoFramed, Muller) {
@@ -154,7 +139,7 @@ TEST(InterpretacaoFramed, Muller) {
       {"+IIIIII" + ETXs, kPesoInstavel},
       {"+IIIIIII", 0},                    // not closed: no digits, no letters
       {"+", 0},
-  });
+  }, kOsDoisSeparadores);
 }
 
 std::string QuadroMarel(const std::string& campo) { return STXs + "1234567890123" + campo; }
@@ -172,7 +157,7 @@ TEST(InterpretacaoFramed, Marel) {
       {QuadroMarel("NNNNNNNNN"), kPesoNegativo},
       {QuadroMarel("XXXXXXXXX"), kPesoErroLeitura},
       {STXs + "curto", kPesoErroLeitura},
-  });
+  }, kOsDoisSeparadores);
 }
 
 TEST(InterpretacaoFramed, MarelGuardaDoUltimoStx) {
@@ -207,7 +192,7 @@ TEST(InterpretacaoFramed, Magellan) {
       {STXs + "NNNNNN" + ETXs, kPesoNegativo},
       {STXs + "XXXXXX" + ETXs, 0},
       {STXs + ETXs, 0},
-  });
+  }, kOsDoisSeparadores);
   // Only "." becomes the separator: a comma is a decimal point only where it is the separator.
   ConfereTabela(balMagellan, {{STXs + "1,234" + ETXs, 1.234}}, ",");
   ConfereTabela(balMagellan, {{STXs + "1,234" + ETXs, 0}}, ".");
@@ -258,27 +243,7 @@ TEST(DriversFramed, ModelosCriamSuasClasses) {
 
 // ---- On a pty --------------------------------------------------------------------------------
 
-class FramedNoPty : public testing::Test {
- protected:
-  void SetUp() override { DefineSeparadorDecimal(','); }
-  void Prepara(TDEDeBALModelo modelo) {
-    bal.Prepara(modelo, escala.Port());
-    bal->SetOnGravarLog([this](const std::string& l, bool&) { log.push_back(test::SemHoras(l)); });
-  }
-  // The log lines from the last banner on, the banner left out.
-  std::vector<std::string> LogDaLeitura() const {
-    std::vector<std::string> r;
-    for (const auto& l : log) {
-      if (l.find("ATIVAR - ") != std::string::npos) r.clear();
-      else r.push_back(l);
-    }
-    return r;
-  }
-
-  PtyScale escala;
-  BalancaDeTeste bal;
-  std::vector<std::string> log;
-};
+class FramedNoPty : public test::BalancaNoPty {};
 
 // An unstable answer first, then a weight: the single-cycle drivers report the first, the
 // drivers with the wait loop ask again until the weight comes.

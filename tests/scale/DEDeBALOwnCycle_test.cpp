@@ -334,7 +334,7 @@ TEST_F(WeighTRUTestNoPty, InstavelPedeDeNovo) {
 TEST_F(WeighTRUTestNoPty, LeTudoQueEstaEsperando) {
   const std::string longa = "[" + std::string(294, '0') + "12.5]";
   ASSERT_EQ(longa.size(), 300u);
-  test::PastaDeTeste pasta;
+  test::PastaTemporaria pasta;
   bal->Device().SetArqLOG(pasta.Arquivo("device.log"));
   bal->Ativar();
   escala.Send(longa);
@@ -344,7 +344,7 @@ TEST_F(WeighTRUTestNoPty, LeTudoQueEstaEsperando) {
   EXPECT_DOUBLE_EQ(Driver().UltimoPesoLido(), 12.5);
   EXPECT_EQ(bal->Device().BytesParaLer(), 0);
   // 200 ms whatever the time-out asked, for the whole count.
-  EXPECT_TRUE(test::ContemEmOrdem(test::LinhasDoLogDoDevice(pasta.Arquivo("device.log")), {"LeString(200, 300, )"}));
+  EXPECT_TRUE(test::ContemEmOrdem(test::LinhasSemCarimbo(pasta.Arquivo("device.log")), {"LeString(200, 300, )"}));
 }
 
 TEST_F(WeighTRUTestNoPty, SilencioEColchetesVaziosDaoErroDeLeitura) {

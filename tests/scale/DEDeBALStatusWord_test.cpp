@@ -27,22 +27,8 @@ using enum TDEDeBALModelo;
 
 const std::string STXs(1, '\x02'), SOHs(1, '\x01'), CRs(1, '\r');
 
-struct Caso {
-  std::string resposta;
-  double peso;
-};
-
-void ConfereCasos(TDEDeBALModelo modelo, const std::vector<Caso>& casos, char separador = ',') {
-  DefineSeparadorDecimal(separador);
-  BalancaDeTeste bal;
-  bal->SetModelo(modelo);
-  for (const auto& c : casos) {
-    SCOPED_TRACE(testing::Message() << bal->ModeloStr() << " separador " << separador << " ["
-                                    << testing::PrintToString(c.resposta) << "]");
-    EXPECT_DOUBLE_EQ(bal->InterpretarRepostaPeso(c.resposta), c.peso);
-  }
-  DefineSeparadorDecimal(',');
-}
+using test::CasoResposta;
+using test::ConfereTabela;
 
 TEST(DriversDePalavraDeStatus, ClasseENomeDeCadaModelo) {
   BalancaDeTeste bal;
@@ -99,7 +85,7 @@ TEST(InterpretacaoLibratek, CampoEPalavraDeStatus) {
 }
 
 TEST(InterpretacaoLibratekWT3000IR, PalavraDeStatusEPeso) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {Libratek("ST", "+0001.234"), 1.234},
       {Libratek("ST", "+0001,234"), 1.234},
       {Libratek("US", "+0001.234"), kPesoInstavel},
@@ -108,8 +94,8 @@ TEST(InterpretacaoLibratekWT3000IR, PalavraDeStatusEPeso) {
       {Libratek("st", "+0001.234"), kPesoErroLeitura},  // not a known status
       {"", kPesoErroLeitura},
   };
-  ConfereCasos(balLibratekWT3000IR, casos);
-  ConfereCasos(balLibratekWT3000IR, {{Libratek("ST", "+0001,234"), 1.234}}, '.');
+  ConfereTabela(balLibratekWT3000IR, casos);
+  ConfereTabela(balLibratekWT3000IR, {{Libratek("ST", "+0001,234"), 1.234}}, ".");
 
   BalancaDeTeste bal;
   TDEDeBALLibratekWT3000IR driver(*bal);
@@ -132,7 +118,7 @@ TEST(LeituraLibratekWT3000IR, PedeComENQEPesoRuimEErro) {
 // ---- Precision, Lenke, Lider -------------------------------------------------------------
 
 TEST(InterpretacaoPrecision, LetraDeStatusEPeso) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {"A001234\r", kPesoInstavel},
       {"@001234\r", kPesoInstavel},
       {"G123456\r", 0},                       // whatever the digits
@@ -152,12 +138,12 @@ TEST(InterpretacaoPrecision, LetraDeStatusEPeso) {
       {STXs, 0},
       {"", 0},
   };
-  ConfereCasos(balPrecision, casos);
-  ConfereCasos(balPrecision, {{"X01,234\r", 1.234}, {STXs + "S001234" + CRs, 1.234}}, '.');
+  ConfereTabela(balPrecision, casos);
+  ConfereTabela(balPrecision, {{"X01,234\r", 1.234}, {STXs + "S001234" + CRs, 1.234}}, ".");
 }
 
 TEST(InterpretacaoLenkeLK2500, PalavraDeStatusEMN) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {STXs + " 001234ST" + CRs, 1.234},
       {STXs + " 01.234ST" + CRs, 1.234},
       {STXs + " 001234MP" + CRs, kPesoInstavel},
@@ -169,13 +155,13 @@ TEST(InterpretacaoLenkeLK2500, PalavraDeStatusEMN) {
       {STXs + CRs, 0},
       {"", 0},
   };
-  ConfereCasos(balLenkeLK2500, casos);
+  ConfereTabela(balLenkeLK2500, casos);
 }
 
 std::string Lider(const std::string& peso, char estado) { return SOHs + peso + estado + STXs; }
 
 TEST(InterpretacaoLider, UltimoQuadroCompleto) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {Lider("  1.234", 'E'), 1.234},          // blanks read as zeros
       {Lider("  1,234", 'E'), 1.234},
       {Lider("  1.234", 'I'), kPesoInstavel},
@@ -190,8 +176,8 @@ TEST(InterpretacaoLider, UltimoQuadroCompleto) {
       {STXs, 0},
       {"", 0},
   };
-  ConfereCasos(balLider, casos);
-  ConfereCasos(balLider, {{Lider("  1.234", 'E'), 1.234}, {Lider("  1,234", 'E'), 1.234}}, '.');
+  ConfereTabela(balLider, casos);
+  ConfereTabela(balLider, {{Lider("  1.234", 'E'), 1.234}, {Lider("  1,234", 'E'), 1.234}}, ".");
 }
 
 // ---- Listening on a pty ------------------------------------------------------------------

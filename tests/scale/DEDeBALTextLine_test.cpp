@@ -23,23 +23,8 @@ using test::kENQ;
 using test::PtyScale;
 using enum TDEDeBALModelo;
 
-struct Caso {
-  std::string resposta;
-  double peso;
-};
-
-// Each answer interpreted by a fresh driver of `modelo`, with the separator given.
-void ConfereCasos(TDEDeBALModelo modelo, const std::vector<Caso>& casos, char separador = ',') {
-  DefineSeparadorDecimal(separador);
-  BalancaDeTeste bal;
-  bal->SetModelo(modelo);
-  for (const auto& c : casos) {
-    SCOPED_TRACE(testing::Message() << bal->ModeloStr() << " separador " << separador << " ["
-                                    << testing::PrintToString(c.resposta) << "]");
-    EXPECT_DOUBLE_EQ(bal->InterpretarRepostaPeso(c.resposta), c.peso);
-  }
-  DefineSeparadorDecimal(',');
-}
+using test::CasoResposta;
+using test::ConfereTabela;
 
 TEST(DriversDeLinhaDeTexto, ClasseENomeDeCadaModelo) {
   BalancaDeTeste bal;
@@ -71,7 +56,7 @@ TEST(DriversDeLinhaDeTexto, ClasseENomeDeCadaModelo) {
 }
 
 TEST(InterpretacaoUrano, PesoSinalEInstavel) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {"PESO: 1,250kg", 1.25},
       {"PESO: 1.250kg", 1.25},
       {"PESO: 01250kg", 1.25},              // no decimal point: grams
@@ -88,13 +73,13 @@ TEST(InterpretacaoUrano, PesoSinalEInstavel) {
       {"I", kPesoInstavel},                 // one byte is read as the field itself
       {"5", 0.005},
   };
-  ConfereCasos(balUrano, casos);
-  ConfereCasos(balUranoUDC, casos);
-  ConfereCasos(balUrano, {{"PESO: 1,250kg", 1.25}, {"PESO: 1.250kg", 1.25}}, '.');
+  ConfereTabela(balUrano, casos);
+  ConfereTabela(balUranoUDC, casos);
+  ConfereTabela(balUrano, {{"PESO: 1,250kg", 1.25}, {"PESO: 1.250kg", 1.25}}, ".");
 }
 
 TEST(InterpretacaoUranoPOP, PesoLTaraEKg) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {"PESO L: 1,250kg ", 1.25},
       {"xxPESO L: 01250kg   resto", 1.25},
       {"PESO L: IIIIIkg ", kPesoInstavel},
@@ -105,11 +90,11 @@ TEST(InterpretacaoUranoPOP, PesoLTaraEKg) {
       {"nada", 0},
       {"", 0},
   };
-  ConfereCasos(balUranoPOP, casos);
+  ConfereTabela(balUranoPOP, casos);
 }
 
 TEST(InterpretacaoMagna, EntreOBrancoEKg) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {"ID\tPESO 1,234kg\r", 1.234},
       {"ID\tPESO 1.234kg\r", 1.234},
       {"PESO 01234kg\r", 1.234},                // no TAB: from the first byte
@@ -120,12 +105,12 @@ TEST(InterpretacaoMagna, EntreOBrancoEKg) {
       {"\t\r", 0},
       {"", 0},
   };
-  ConfereCasos(balMagna, casos);
-  ConfereCasos(balMagna, {{"ID\tPESO 1,234kg\r", 1.234}, {"A\tB 1,2345678901kg\r", 0.001234}}, '.');
+  ConfereTabela(balMagna, casos);
+  ConfereTabela(balMagna, {{"ID\tPESO 1,234kg\r", 1.234}, {"A\tB 1,2345678901kg\r", 0.001234}}, ".");
 }
 
 TEST(InterpretacaoCapital, DepoisDoUltimoE) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {"PESO E 1,250X\r", 1.25},
       {"E1.2505\r", 1.25},                     // the byte before the CR is never weight
       {"E 1,250", 1.25},                       // no CR: to the end
@@ -135,11 +120,11 @@ TEST(InterpretacaoCapital, DepoisDoUltimoE) {
       {"E\r", 0},
       {"", 0},
   };
-  ConfereCasos(balCapital, casos);
+  ConfereTabela(balCapital, casos);
 }
 
 TEST(InterpretacaoSaturno, DigitosComBit7EMarcas) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {"\xB0\xB1\xB2", 12},                    // digits with bit 7 set: 012
       {"\xB1,\xB2\xB5\xB0O", 1.25},
       {"  1,250OK\r\n", 1.25},                 // cut at the "O"
@@ -156,8 +141,8 @@ TEST(InterpretacaoSaturno, DigitosComBit7EMarcas) {
       {"\r\n", 0},
       {"", 0},
   };
-  ConfereCasos(balSaturno, casos);
-  ConfereCasos(balSaturno, {{"1.250O", 1.25}, {"1,250O", 0}}, '.');
+  ConfereTabela(balSaturno, casos);
+  ConfereTabela(balSaturno, {{"1.250O", 1.25}, {"1,250O", 0}}, ".");
 }
 
 // A Weightech line: status byte, filler up to the weight, seven bytes of weight, filler.
@@ -177,7 +162,7 @@ TEST(InterpretacaoWeightech, LinhaDeTamanhoFixoDepoisDoLF) {
     };
     ASSERT_EQ(linha('0', "001,250").size(), m.tamanho);
     const std::string boa = linha('0', "001,250");
-    ConfereCasos(m.modelo, {
+    ConfereTabela(m.modelo, {
                                {"xx\n" + boa, 1.25},
                                {boa, 1.25},                          // no LF: the whole answer
                                {"\n" + boa + "\r\nmais", 1.25},      // L bytes after the LF
@@ -199,7 +184,7 @@ std::string LinhaWT27R(char status, const std::string& unidade, char sinal, cons
 }
 
 TEST(InterpretacaoWeightechWT27R, UnidadeSinalESobrecarga) {
-  const std::vector<Caso> casos = {
+  const std::vector<CasoResposta> casos = {
       {LinhaWT27R('S', "kg", '+', "001234"), 1234},
       {LinhaWT27R('S', "g ", '+', "001234"), 1.234},        // grams
       {LinhaWT27R('S', "KG", '+', "001234"), 1234},
@@ -217,7 +202,7 @@ TEST(InterpretacaoWeightechWT27R, UnidadeSinalESobrecarga) {
       {" \r\n", 0},
       {"", 0},
   };
-  ConfereCasos(balWeightechWT27R_ETH, casos);
+  ConfereTabela(balWeightechWT27R_ETH, casos);
 }
 
 // ---- On a pty -----------------------------------------------------------------------------

@@ -236,27 +236,7 @@ TEST(DriversToledoFamilia, ModelosCriamSuasClasses) {
 
 // ---- On a pty --------------------------------------------------------------------------------
 
-class ToledoFamiliaNoPty : public testing::Test {
- protected:
-  void SetUp() override { DefineSeparadorDecimal(','); }
-  void Prepara(TDEDeBALModelo modelo) {
-    bal.Prepara(modelo, escala.Port());
-    bal->SetOnGravarLog([this](const std::string& l, bool&) { log.push_back(test::SemHoras(l)); });
-  }
-  // The log lines from the last banner on, the banner left out.
-  std::vector<std::string> LogDaLeitura() const {
-    std::vector<std::string> r;
-    for (const auto& l : log) {
-      if (l.find("ATIVAR - ") != std::string::npos) r.clear();
-      else r.push_back(l);
-    }
-    return r;
-  }
-
-  PtyScale escala;
-  BalancaDeTeste bal;
-  std::vector<std::string> log;
-};
+class ToledoFamiliaNoPty : public test::BalancaNoPty {};
 
 TEST_F(ToledoFamiliaNoPty, UmPedidoUmaLeitura) {
   const std::string L = Linha2090('x', "0001234");

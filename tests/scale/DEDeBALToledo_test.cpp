@@ -152,18 +152,13 @@ TEST(QuadroPrecoToledo, ForaDaFaixaERecusado) {
       EDEDeException);
 }
 
-class ToledoNoPty : public testing::Test {
+class ToledoNoPty : public test::BalancaNoPty {
  protected:
   void SetUp() override {
-    DefineSeparadorDecimal(',');
-    bal.Prepara(balToledo, escala.Port());
-    bal->SetOnGravarLog([this](const std::string& l, bool&) { log.push_back(test::SemHoras(l)); });
+    BalancaNoPty::SetUp();
+    Prepara(balToledo);
   }
   TDEDeBALToledo& Toledo() { return dynamic_cast<TDEDeBALToledo&>(bal->BAL()); }
-
-  PtyScale escala;
-  BalancaDeTeste bal;
-  std::vector<std::string> log;
 };
 
 TEST_F(ToledoNoPty, PrecoComACKOuNAK) {

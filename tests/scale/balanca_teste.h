@@ -1,26 +1,26 @@
 #pragma once
 // Shared pieces of the scale tests: a component whose monitoring timer the test fires by hand,
-// a driver log file read back entry by entry, and a bounded wait on a condition.
+// a driver log file read back entry by entry, answer tables, the component on a pty scale,
+// and a bounded wait on a condition.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 #include "device/DEDeDevice.h"
 #include "scale/DEDeBAL.h"
+#include "support/log_em_pasta.h"
 #include "support/manual_timer.h"
+#include "support/pty_scale.h"
+#include "util/decimal.h"
 
 namespace balvira::test {
 
@@ -48,6 +48,29 @@ class BalancaDeTeste {
   std::unique_ptr<TDEDeBAL> bal_;
 };
 
+// An answer and the weight (or status code) the model's interpretation makes of it.
+struct CasoResposta {
+  std::string resposta;
+  double peso;
+};
+
+// Each answer through one driver of `modelo`, under each process decimal separator of
+// `separadores` in turn; the separator is "," again afterwards.
+inline void ConfereTabela(TDEDeBALModelo modelo, const std::vector<CasoResposta>& casos,
+                          std::string_view separadores = ",") {
+  BalancaDeTeste bal;
+  bal->SetModelo(modelo);
+  for (char separador : separadores) {
+    DefineSeparadorDecimal(separador);
+    for (const auto& c : casos) {
+      SCOPED_TRACE(::testing::Message() << bal->ModeloStr() << ", separador " << separador << " ["
+                                        << ::testing::PrintToString(c.resposta) << "]");
+      EXPECT_DOUBLE_EQ(bal->InterpretarRepostaPeso(c.resposta), c.peso);
+    }
+  }
+  DefineSeparadorDecimal(',');
+}
+
 // Polls `condicao` until it holds or `limiteMs` passed.
 inline bool EsperaAte(const std::function<bool()>& condicao, int limiteMs = 5000) {
   const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
@@ -56,35 +79,6 @@ inline bool EsperaAte(const std::function<bool()>& condicao, int limiteMs = 5000
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
-}
-
-class PastaDeTeste {
- public:
-  PastaDeTeste() {
-    static std::atomic<int> contador{0};
-    caminho_ = std::filesystem::temp_directory_path() /
-               ("balvira-scale-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-    std::filesystem::remove_all(caminho_);
-    std::filesystem::create_directories(caminho_);
-  }
-  ~PastaDeTeste() {
-    std::error_code ec;
-    std::filesystem::remove_all(caminho_, ec);
-  }
-  PastaDeTeste(const PastaDeTeste&) = delete;
-  PastaDeTeste& operator=(const PastaDeTeste&) = delete;
-
-  std::string Arquivo(const std::string& nome) const { return (caminho_ / nome).string(); }
-
- private:
-  std::filesystem::path caminho_;
-};
-
-inline std::string LeArquivo(const std::string& arquivo) {
-  std::ifstream in(arquivo, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Times inside a line's text, written as their pattern: "14:03:07:123" -> "hh:nn:ss:zzz",
@@ -127,25 +121,6 @@ inline std::vector<std::string> EntradasDoLogDoDriver(const std::string& arquivo
   return entradas;
 }
 
-// The device log's lines without "-- dd/mm hh:nn:ss:zzz " (the shape is checked).
-inline std::vector<std::string> LinhasDoLogDoDevice(const std::string& arquivo) {
-  static const std::regex carimbo(R"(^-- \d\d/\d\d \d\d:\d\d:\d\d:\d\d\d )");
-  std::vector<std::string> linhas;
-  const std::string tudo = LeArquivo(arquivo);
-  size_t inicio = 0;
-  for (size_t fim; (fim = tudo.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
-    const std::string linha = tudo.substr(inicio, fim - inicio);
-    std::smatch m;
-    if (!std::regex_search(linha, m, carimbo)) {
-      ADD_FAILURE() << "linha sem carimbo de tempo: " << linha;
-      continue;
-    }
-    linhas.push_back(linha.substr(static_cast<size_t>(m.length(0))));
-  }
-  EXPECT_EQ(inicio, tudo.size()) << "última linha sem CR LF";
-  return linhas;
-}
-
 // Whether `esperadas` occur in `linhas` in this order (other lines may stand between them).
 inline ::testing::AssertionResult ContemEmOrdem(const std::vector<std::string>& linhas,
                                                 const std::vector<std::string>& esperadas) {
@@ -157,5 +132,33 @@ inline ::testing::AssertionResult ContemEmOrdem(const std::vector<std::string>& 
   for (const auto& l : linhas) todas += "\n  [" + l + "]";
   return ::testing::AssertionFailure() << "faltou [" << esperadas[i] << "] na ordem; linhas:" << todas;
 }
+
+// The component on a scale at the master side of a pty, its driver log kept line by line
+// with times written as their pattern, and "," as the process's decimal separator.
+class BalancaNoPty : public ::testing::Test {
+ protected:
+  void SetUp() override { DefineSeparadorDecimal(','); }
+  void TearDown() override { DefineSeparadorDecimal(','); }
+  // Model first, then the pty's port; the driver log goes to `log`.
+  void Prepara(TDEDeBALModelo modelo) {
+    bal.Prepara(modelo, escala.Port());
+    bal->SetOnGravarLog([this](const std::string& l, bool&) { log.push_back(SemHoras(l)); });
+  }
+  // The log lines from the last activation banner on, the banner left out.
+  std::vector<std::string> LogDaLeitura() const {
+    std::vector<std::string> r;
+    for (const auto& l : log) {
+      if (l.find("ATIVAR - ") != std::string::npos)
+        r.clear();
+      else
+        r.push_back(l);
+    }
+    return r;
+  }
+
+  PtyScale escala;
+  BalancaDeTeste bal;
+  std::vector<std::string> log;
+};
 
 }  // namespace balvira::test
