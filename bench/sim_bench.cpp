@@ -12,18 +12,13 @@
 #include <vector>
 
 #include "io/blockserial.h"
+#include "percentile.h"
 #include "support/child_process_posix.h"
 
 namespace balvira {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5), v.size() - 1)];
-}
 
 // The simulator running with `args`; Porta() is its pty once it said so.
 class Simulador {
