@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "io/blockserial.h"
+#include "percentile.h"
 #include "support/pty_pair.h"
 
 namespace balvira {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
 
 // From the byte written on the device side to RecvPacket returning it, the port already
 // waiting or not (each iteration is a full RecvPacket that finds its byte as it comes).

@@ -11,6 +11,7 @@
 #include "device/DEDeDeviceSerial.h"
 #include "device/DEDeDeviceTCP.h"
 #include "device/DEDeDeviceWinUSB.h"
+#include "io/serial_os.h"
 #include "util/codepage.h"
 #include "util/logfile.h"
 #include "util/text.h"
@@ -51,8 +52,10 @@ std::optional<TDEDeDeviceType> TipoPeloPrefixo(const std::string& P) {
   return std::nullopt;
 }
 
-// The names after the printer list.
+// The names after the printer list. A link to a terminal (a simulated scale's pty, a udev
+// name) is a port wherever it lives.
 TDEDeDeviceType TipoPeloCaminho(const std::string& P) {
+  if (IsLinkToTerminal(P)) return dtSerial;
   if (P.find('\\') != std::string::npos) return dtFile;
   if (P.find('/') != std::string::npos) return dtFile;
   return dtNenhum;

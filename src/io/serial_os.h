@@ -74,6 +74,10 @@ std::unique_ptr<SerialPortOs> NewSerialPortOs();
 // port here (reported as "not found").
 std::optional<std::string> SerialDevicePath(std::string_view name);
 
+// Whether `name` is a symbolic link outside /dev/ that resolves to a terminal device (a tty
+// or a pty): a link a simulator or a udev rule made for a port is a serial port too.
+bool IsLinkToTerminal(std::string_view name);
+
 // The calling thread's last OS error as a Windows error number.
 int32_t LastOsErrorCode();
 

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -321,7 +323,7 @@ std::unique_ptr<SerialPortOs> NewSerialPortOs() { return std::make_unique<PosixS
 // COMn and \\.\COMn are the n-th UART, /dev/ttyS<n-1>; /dev/... names are taken as they are.
 // Nothing else is looked up, so a stray name never opens a file of the working directory.
 std::optional<std::string> SerialDevicePath(std::string_view name) {
-  if (name.rfind("/dev/", 0) == 0) return std::string(name);
+  if (name.rfind("/dev/", 0) == 0 || IsLinkToTerminal(name)) return std::string(name);
   std::string_view rest;
   if (Maiusculas(name).starts_with("COM"))
     rest = name.substr(3);
@@ -332,6 +334,24 @@ std::optional<std::string> SerialDevicePath(std::string_view name) {
   const auto n = ComNumber(rest);
   if (!n) return std::nullopt;
   return "/dev/ttyS" + std::to_string(*n - 1);
+}
+
+// Decided from the device numbers, without opening the device: opening a UART raises its
+// modem lines. Pty slaves have majors of their own; every other terminal is in sysfs' tty class.
+bool IsLinkToTerminal(std::string_view name) {
+  const std::string path(name);
+  struct stat link {};
+  struct stat target {};
+  if (path.rfind("/dev/", 0) == 0 || ::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  if (::stat(path.c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) return false;
+  const unsigned maj = ::major(target.st_rdev);
+  constexpr unsigned kFirstPtsMajor = 136, kLastPtsMajor = 143;
+  if (maj >= kFirstPtsMajor && maj <= kLastPtsMajor) return true;
+  const std::string subsystem =
+      "/sys/dev/char/" + std::to_string(maj) + ":" + std::to_string(::minor(target.st_rdev)) + "/subsystem";
+  char buffer[256];
+  const ssize_t n = ::readlink(subsystem.c_str(), buffer, sizeof buffer);
+  return n > 4 && std::string_view(buffer, static_cast<size_t>(n)).ends_with("/tty");
 }
 
 int32_t LastOsErrorCode() { return CodeOf(errno); }

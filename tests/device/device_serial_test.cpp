@@ -6,6 +6,8 @@
 #include <termios.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "device/DEDeDeviceSerial.h"
@@ -112,6 +114,42 @@ TEST_F(SerialPty, PacoteContagemETerminador) {
   const auto linhas = log.Linhas();
   EXPECT_NE(std::find(linhas.begin(), linhas.end(), "LeString(2000, 0, [CR])"), linhas.end());
   EXPECT_NE(std::find(linhas.begin(), linhas.end(), "  12.5[CR]"), linhas.end());
+}
+
+// A link to a terminal outside /dev/ is a port and opens as one; a link to anything else,
+// or no file at all, keeps the file rule.
+TEST_F(SerialPty, LinkParaTerminalEhPortaSerial) {
+  test::PastaTemporaria pasta;
+  const auto link = [&](const char* nome, const std::filesystem::path& alvo) {
+    const auto caminho = pasta.Caminho() / nome;
+    std::filesystem::create_symlink(alvo, caminho);
+    return caminho.string();
+  };
+  std::ofstream(pasta.Caminho() / "arquivo") << "x";
+  const std::string paraPty = link("balanca", pty.SlavePath());
+  const std::string paraLink = link("balanca2", paraPty);
+  struct Caso {
+    std::string porta;
+    TDEDeDeviceType tipo;
+  };
+  const Caso casos[] = {
+      {paraPty, TDEDeDeviceType::dtSerial},
+      {paraLink, TDEDeDeviceType::dtSerial},
+      {link("arquivo-link", pasta.Caminho() / "arquivo"), TDEDeDeviceType::dtFile},
+      {link("nulo", "/dev/null"), TDEDeDeviceType::dtFile},
+      {link("quebrado", pasta.Caminho() / "nada"), TDEDeDeviceType::dtFile},
+      {(pasta.Caminho() / "arquivo").string(), TDEDeDeviceType::dtFile},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.porta);
+    EXPECT_EQ(dev.DeduzirTipoPorta(c.porta), c.tipo);
+  }
+
+  dev.SetPorta(paraLink);
+  ASSERT_EQ(dev.DeviceType(), TDEDeDeviceType::dtSerial);
+  dev.Ativar();
+  ASSERT_TRUE(pty.Write("7.25\r"));
+  EXPECT_EQ(dev.LeString(2000, 0, "\r"), "7.25");
 }
 
 TEST_F(SerialPty, CadaModoComSeuTimeOut) {
