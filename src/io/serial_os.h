@@ -74,6 +74,9 @@ std::unique_ptr<SerialPortOs> NewSerialPortOs();
 // port here (reported as "not found").
 std::optional<std::string> SerialDevicePath(std::string_view name);
 
+// n for "COMn" or "\\.\COMn" (letter case ignored, n from 1); nothing for other names.
+std::optional<int32_t> ComPortNumber(std::string_view name);
+
 // The calling thread's last OS error as a Windows error number.
 int32_t LastOsErrorCode();
 
