@@ -18,7 +18,7 @@ function(_balvira_needs_posix arquivo out)
   get_filename_component(_pasta ${arquivo} DIRECTORY)
   file(STRINGS ${arquivo} _includes REGEX "^#include ")
   foreach(_linha IN LISTS _includes)
-    if(_linha MATCHES "${_BALVIRA_POSIX_INCLUDE}")
+    if(_linha MATCHES "${_BALVIRA_POSIX_INCLUDE}" OR _linha MATCHES "_posix\\.h\"")
       set(_r TRUE)
     elseif(_linha MATCHES "#include \"([^\"]+)\\.h\"")
       foreach(_base ${_pasta}/${CMAKE_MATCH_1} ${PROJECT_SOURCE_DIR}/tests/${CMAKE_MATCH_1})
@@ -37,9 +37,12 @@ function(_balvira_needs_posix arquivo out)
   set(${out} ${_r} PARENT_SCOPE)
 endfunction()
 
-# Keeps in the list `var` the test sources this platform can build.
+# Keeps in the list `var` the test sources this platform can build: none of the other
+# platform's (*_posix_test.cpp, *_win32_test.cpp), and on Windows none that reach POSIX.
 function(balvira_keep_buildable_tests var)
+  balvira_platform_filter(${var})
   if(NOT WIN32)
+    set(${var} ${${var}} PARENT_SCOPE)
     return()
   endif()
   set(_mantidos "")

@@ -25,9 +25,9 @@ endif()
 
 # Operating-system code sits in files named after their platform; a build takes its own.
 if(WIN32)
-  set(BALVIRA_OTHER_PLATFORM "_posix\\.(cpp|h)$")
+  set(BALVIRA_OTHER_PLATFORM "_posix(_test)?\\.(cpp|h)$")
 else()
-  set(BALVIRA_OTHER_PLATFORM "_win32\\.(cpp|h)$")
+  set(BALVIRA_OTHER_PLATFORM "_win32(_test)?\\.(cpp|h)$")
 endif()
 
 # Drops from the list `var` the files of the other platform.

@@ -10,6 +10,10 @@ TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-clie
                # a private print spooler with raw queues; a private bus with a mock of BlueZ
                cups cups-client dbus-daemon python3-dbusmock)
 
+# The Windows build: the mingw-w64 cross compiler (its -posix thread model), GoogleTest's
+# sources to cross-build, and Wine (64-bit only) to run the programs; python3 holds the peers.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 googletest wine64 python3)
+
 BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
                 libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
                 qt6-base-dev libcurl4-openssl-dev
@@ -66,4 +70,36 @@ default_build_options() {
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
   echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DBALVIRA_APP=ON -DBALVIRA_WERROR=$werror"
+}
+
+windows_build_options() {
+  local werror=OFF
+  [ "${CI:-}" = "true" ] && werror=ON
+  echo "-DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+       "-DBALVIRA_APP=OFF -DBALVIRA_BENCH=OFF -DBALVIRA_WERROR=$werror -DPython3_EXECUTABLE=/usr/bin/python3"
+}
+
+wine_program() {
+  local p
+  for p in wine64 wine /usr/lib/wine/wine64; do
+    command -v "$p" >/dev/null 2>&1 && { command -v "$p"; return 0; }
+  done
+  return 1
+}
+
+# with_wine <build dir> <command...>: runs the command with a Wine prefix of its own inside
+# the build tree and one persistent wineserver, warmed up by a detached first program (without
+# it each program waits on Wine's pipes for seconds); the server is stopped afterwards.
+with_wine() {
+  local dir=$1; shift
+  local wine server rc=0
+  wine=$(wine_program)
+  server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+  export WINEPREFIX="$dir/wine-prefix" WINEDEBUG=-all WINESERVER="$server" WINEDLLOVERRIDES="mscoree,mshtml="
+  "$server" -p
+  setsid "$wine" cmd /c exit </dev/null >/dev/null 2>&1 &
+  "$@" || rc=$?
+  "$server" -k || true
+  "$server" -w || true
+  return $rc
 }

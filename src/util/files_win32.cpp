@@ -18,10 +18,11 @@ std::string PastaDoPrograma() {
     }
     caminho.resize(caminho.size() * 2);  // cut: try again with more room
   }
+  // Windows' own separator, the final one included.
   std::string texto = Estreito(caminho);
   const size_t barra = texto.find_last_of("\\/");
   if (barra == std::string::npos) return {};
-  return ComBarraFinal(std::string_view(texto).substr(0, barra + 1));
+  return texto.substr(0, barra + 1);
 }
 
 }  // namespace balvira
