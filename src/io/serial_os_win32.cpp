@@ -131,12 +131,10 @@ class Win32SerialPort final : public SerialPortOs {
     done = 0;
     if (!IsOpen()) return ErrInvalidHandle;
     if (length == 0) return ErrSerialOk;
-    COMMTIMEOUTS t{};
-    if (timeoutMs == 0)
-      t.ReadIntervalTimeout = MAXDWORD;  // what is there, at once
-    else
-      t.ReadTotalTimeoutConstant = timeoutMs;
-    t.WriteTotalTimeoutConstant = escrita_.WriteTotalTimeoutConstant;
+    COMMTIMEOUTS t = atuais_;
+    t.ReadIntervalTimeout = timeoutMs == 0 ? MAXDWORD : 0;  // 0 ms: what is there, at once
+    t.ReadTotalTimeoutMultiplier = 0;
+    t.ReadTotalTimeoutConstant = timeoutMs;
     if (const int32_t code = DefineTempos(t); code != ErrSerialOk) return code;
     DWORD n = 0;
     const int32_t code = Transfere(false, buffer, length, timeoutMs, n);
@@ -149,7 +147,7 @@ class Win32SerialPort final : public SerialPortOs {
     done = 0;
     if (!IsOpen()) return ErrInvalidHandle;
     if (length == 0) return ErrSerialOk;
-    COMMTIMEOUTS t = escrita_;
+    COMMTIMEOUTS t = atuais_;
     t.WriteTotalTimeoutMultiplier = 0;
     t.WriteTotalTimeoutConstant = std::max<DWORD>(timeoutMs, 1);  // 0 would mean "no limit"
     if (const int32_t code = DefineTempos(t); code != ErrSerialOk) return code;
@@ -227,7 +225,6 @@ class Win32SerialPort final : public SerialPortOs {
     if (timeoutsValidos_ && std::memcmp(&t, &atuais_, sizeof t) == 0) return ErrSerialOk;
     if (!::SetCommTimeouts(h_, const_cast<COMMTIMEOUTS*>(&t))) return Ultimo();
     atuais_ = t;
-    escrita_.WriteTotalTimeoutConstant = t.WriteTotalTimeoutConstant;
     timeoutsValidos_ = true;
     return ErrSerialOk;
   }
@@ -273,8 +270,7 @@ class Win32SerialPort final : public SerialPortOs {
   }
 
   HANDLE h_ = INVALID_HANDLE_VALUE;
-  COMMTIMEOUTS atuais_{};
-  COMMTIMEOUTS escrita_{};
+  COMMTIMEOUTS atuais_{};  // as last given to the port
   bool timeoutsValidos_ = false;
 };
 

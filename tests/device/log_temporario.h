@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "support/pasta_temporaria.h"
 #include "util/codepage.h"
 
 namespace balvira::test {
@@ -22,11 +21,7 @@ namespace balvira::test {
 class PastaTemporaria {
  public:
   PastaTemporaria() {
-    static std::atomic<int> contador{0};
-    caminho_ = std::filesystem::temp_directory_path() /
-               ("balvira-device-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-    std::filesystem::remove_all(caminho_);
-    std::filesystem::create_directories(caminho_);
+    caminho_ = test::CriaPastaTemporaria("balvira-device-");
   }
   ~PastaTemporaria() {
     std::error_code ec;

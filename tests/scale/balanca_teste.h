@@ -16,11 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "device/DEDeDevice.h"
 #include "scale/DEDeBAL.h"
 #include "support/manual_timer.h"
+#include "support/pasta_temporaria.h"
 
 namespace balvira::test {
 
@@ -61,11 +60,7 @@ inline bool EsperaAte(const std::function<bool()>& condicao, int limiteMs = 5000
 class PastaDeTeste {
  public:
   PastaDeTeste() {
-    static std::atomic<int> contador{0};
-    caminho_ = std::filesystem::temp_directory_path() /
-               ("balvira-scale-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-    std::filesystem::remove_all(caminho_);
-    std::filesystem::create_directories(caminho_);
+    caminho_ = test::CriaPastaTemporaria("balvira-scale-");
   }
   ~PastaDeTeste() {
     std::error_code ec;
