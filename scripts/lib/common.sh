@@ -96,6 +96,7 @@ with_wine() {
   wine=$(wine_program)
   server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
   export WINEPREFIX="$dir/wine-prefix" WINEDEBUG=-all WINESERVER="$server" WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"  # the server starts in it; the first program fills it
   "$server" -p
   setsid "$wine" cmd /c exit </dev/null >/dev/null 2>&1 &
   "$@" || rc=$?
