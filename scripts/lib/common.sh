@@ -99,6 +99,9 @@ with_wine() {
   mkdir -p "$WINEPREFIX"  # the server starts in it; the first program fills it
   "$server" -p
   setsid "$wine" cmd /c exit </dev/null >/dev/null 2>&1 &
+  # The first program of a prefix starts Wine's services; the tests start once it has ended.
+  local warmup=$! i
+  for ((i = 0; i < 600; i++)); do kill -0 "$warmup" 2>/dev/null || break; sleep 0.2; done
   "$@" || rc=$?
   "$server" -k || true
   "$server" -w || true

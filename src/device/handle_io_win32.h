@@ -1,7 +1,6 @@
 #pragma once
 // Bounded transfers on a device opened for overlapped I/O (FILE_FLAG_OVERLAPPED), shared by
-// the USB and parallel-port back ends. The descriptors those interfaces hold as int are
-// handles: the kernel's handles carry 32 significant bits, sign-extended.
+// the USB and parallel-port back ends, whose interfaces hold the handle as an intptr_t.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,7 +8,6 @@
 namespace balvira {
 
 inline HANDLE HandleDe(std::intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
-inline int DescritorDe(HANDLE h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }
 
 // One ReadFile or WriteFile of up to `tamanho` bytes, waited for at most `prazoMs`; a
 // transfer still pending then is cancelled and answers WAIT_TIMEOUT with what it moved.

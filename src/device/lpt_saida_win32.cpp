@@ -30,7 +30,7 @@ bool ArquivoRegular(const std::wstring& caminho) {
 
 }  // namespace
 
-TSaidaLPT::TSaidaLPT(int fd, bool reservada, std::string descricao)
+TSaidaLPT::TSaidaLPT(std::intptr_t fd, bool reservada, std::string descricao)
     : fd_(fd), reservada_(reservada), descricao_(std::move(descricao)) {}
 
 TSaidaLPT::~TSaidaLPT() { Fecha(); }
@@ -51,7 +51,7 @@ std::unique_ptr<TSaidaLPT> TSaidaLPT::Abre(const TDestinoLPT& destino, bool anex
                       nullptr, anexar && existe ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (h == INVALID_HANDLE_VALUE) throw EFalhaSaidaLPT(Etapa::Abrir, static_cast<int>(::GetLastError()), descricao);
-  return std::unique_ptr<TSaidaLPT>(new TSaidaLPT(DescritorDe(h), dispositivo, descricao));
+  return std::unique_ptr<TSaidaLPT>(new TSaidaLPT(reinterpret_cast<std::intptr_t>(h), dispositivo, descricao));
 }
 
 void TSaidaLPT::Escreve(std::string_view dados, int32_t esperaMs) {

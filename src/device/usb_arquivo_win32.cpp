@@ -37,7 +37,7 @@ DWORD Restante(uint64_t limite) {
 
 }  // namespace
 
-int AbreArquivoUSB(const std::string& caminho, int32_t& erro) {
+TDescritorUSB AbreArquivoUSB(const std::string& caminho, int32_t& erro) {
   erro = 0;
   HANDLE h = ::CreateFileW(Largo(caminho).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
@@ -45,12 +45,12 @@ int AbreArquivoUSB(const std::string& caminho, int32_t& erro) {
     erro = CodigoDoErro(::GetLastError());
     return kUSBInvalido;
   }
-  return DescritorDe(h);
+  return reinterpret_cast<TDescritorUSB>(h);
 }
 
-int32_t FechaArquivoUSB(int fd) { return ::CloseHandle(HandleDe(fd)) ? 0 : CodigoDoErro(::GetLastError()); }
+int32_t FechaArquivoUSB(TDescritorUSB fd) { return ::CloseHandle(HandleDe(fd)) ? 0 : CodigoDoErro(::GetLastError()); }
 
-TEscritaUSB EscreveArquivoUSB(int fd, std::string_view dados, int32_t timeoutMs) {
+TEscritaUSB EscreveArquivoUSB(TDescritorUSB fd, std::string_view dados, int32_t timeoutMs) {
   TEscritaUSB r;
   const uint64_t limite = MillisecondTick64() + static_cast<uint64_t>(std::max(timeoutMs, 0));
   while (r.Escritos < dados.size()) {
@@ -72,7 +72,7 @@ TEscritaUSB EscreveArquivoUSB(int fd, std::string_view dados, int32_t timeoutMs)
   return r;
 }
 
-TLeituraUSB LeArquivoUSB(int fd, size_t maximo, int32_t timeoutMs) {
+TLeituraUSB LeArquivoUSB(TDescritorUSB fd, size_t maximo, int32_t timeoutMs) {
   TLeituraUSB r;
   r.Dados.resize(maximo);
   const auto tamanho = static_cast<DWORD>(std::min<size_t>(maximo, INT32_MAX));
@@ -91,7 +91,7 @@ TLeituraUSB LeArquivoUSB(int fd, size_t maximo, int32_t timeoutMs) {
   return r;
 }
 
-void DescartaEntradaUSB(int fd) {
+void DescartaEntradaUSB(TDescritorUSB fd) {
   char lixo[1024];
   for (int voltas = 0; voltas < 1024; ++voltas) {
     DWORD n = 0;
