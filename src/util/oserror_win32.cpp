@@ -1,18 +1,12 @@
 #include <windows.h>
 
-#include <cstdio>
 
 #include "util/oserror.h"
 #include "util/wide_win32.h"
 
 namespace balvira {
 
-std::string ErroEmHexa(uint32_t codigo) {
-  if (codigo == 0) codigo = ::GetLastError();
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(codigo));
-  return buf;
-}
+uint32_t UltimoErroDoSistema() { return ::GetLastError(); }
 
 // The system's text in English (the language of the logs), without the final line break.
 std::string DescricaoErroSistema(int codigo) {
