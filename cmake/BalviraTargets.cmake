@@ -23,6 +23,20 @@ if(BALVIRA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Operating-system code sits in files named after their platform; a build takes its own.
+if(WIN32)
+  set(BALVIRA_OTHER_PLATFORM "_posix(_test)?\\.(cpp|h)$")
+else()
+  set(BALVIRA_OTHER_PLATFORM "_win32(_test)?\\.(cpp|h)$")
+endif()
+
+# Drops from the list `var` the files of the other platform.
+function(balvira_platform_filter var)
+  set(_lista ${${var}})
+  list(FILTER _lista EXCLUDE REGEX "${BALVIRA_OTHER_PLATFORM}")
+  set(${var} ${_lista} PARENT_SCOPE)
+endfunction()
+
 # add_subdirectory of a folder the build cannot do without; its absence is a configure error.
 function(balvira_required_subdirectory dir)
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
@@ -34,7 +48,7 @@ endfunction()
 # Sources of a layer: every .cpp of its folder, without the files of other platforms.
 function(balvira_layer_sources out dir)
   file(GLOB _all CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER _all EXCLUDE REGEX "_win32\\.cpp$")
+  balvira_platform_filter(_all)
   set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 

@@ -11,9 +11,12 @@ TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-clie
                cups cups-client dbus-daemon python3-dbusmock
                # the window on a real X server with a window manager, in the users' locale
                xvfb openbox locales
-
                # systemd-analyze verify of the service's unit (nothing is started)
                systemd)
+
+# The Windows build: the mingw-w64 cross compiler (its -posix thread model), GoogleTest's
+# sources to cross-build, and Wine (64-bit only) to run the programs; python3 holds the peers.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 googletest wine64 python3)
 
 BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev clang-tidy pkg-config ccache
                 libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
@@ -109,4 +112,38 @@ changed_sources() {
     grep -qF "\"file\": \"$ROOT/$f\"" "$db" && echo "$ROOT/$f"
   done
   return 0
+}
+
+windows_build_options() {
+  echo "-DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+       "-DBALVIRA_APP=OFF -DBALVIRA_BENCH=OFF -DBALVIRA_WERROR=ON -DPython3_EXECUTABLE=/usr/bin/python3"
+}
+
+wine_program() {
+  local p
+  for p in wine64 wine /usr/lib/wine/wine64; do
+    command -v "$p" >/dev/null 2>&1 && { command -v "$p"; return 0; }
+  done
+  return 1
+}
+
+# with_wine <build dir> <command...>: runs the command with a Wine prefix of its own inside
+# the build tree and one persistent wineserver, warmed up by a detached first program (without
+# it each program waits on Wine's pipes for seconds); the server is stopped afterwards.
+with_wine() {
+  local dir=$1; shift
+  local wine server rc=0
+  wine=$(wine_program)
+  server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+  export WINEPREFIX="$dir/wine-prefix" WINEDEBUG=-all WINESERVER="$server" WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"  # the server starts in it; the first program fills it
+  "$server" -p
+  setsid "$wine" cmd /c exit </dev/null >/dev/null 2>&1 &
+  # The first program of a prefix starts Wine's services; the tests start once it has ended.
+  local warmup=$! i
+  for ((i = 0; i < 600; i++)); do kill -0 "$warmup" 2>/dev/null || break; sleep 0.2; done
+  "$@" || rc=$?
+  "$server" -k || true
+  "$server" -w || true
+  return $rc
 }

@@ -163,7 +163,7 @@ void TDEDeUSBWinDeviceAPI::Connect(const std::string& AInterfaceName) {
   }
   if (FDeviceIndex >= 0) N = (*FDeviceList)[FDeviceIndex].DeviceInterface();
   int32_t erro = 0;
-  const int fd = AbreArquivoUSB(N, erro);
+  const TDescritorUSB fd = AbreArquivoUSB(N, erro);
   if (fd == kUSBInvalido) Falha("Erro " + ErroEmHexa(static_cast<uint32_t>(erro)) + " ao abrir o Porta USB " + AInterfaceName);
   FUSBHandle = fd;
   FInterfaceName = AInterfaceName;

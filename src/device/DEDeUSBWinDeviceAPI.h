@@ -51,7 +51,7 @@ class TDEDeUSBWinDeviceAPI {
   void SetDeviceIndex(int32_t value);
   TDEDeUSBHardwareType HardwareType() const { return FHardwareType; }
   void SetHardwareType(TDEDeUSBHardwareType value) { FHardwareType = value; }
-  int USBHandle() const { return FUSBHandle; }
+  std::intptr_t USBHandle() const { return FUSBHandle; }
   const std::string& InterfaceName() const { return FInterfaceName; }
   bool Active() const;
   int32_t TimeOut() const { return FTimeOut; }
@@ -104,7 +104,7 @@ class TDEDeUSBWinDeviceAPI {
 
   bool FLoaded = false;
   std::unique_ptr<TDEDeUSBWinDeviceList> FDeviceList;
-  int FUSBHandle;
+  std::intptr_t FUSBHandle;
   std::string FInterfaceName;
   int32_t FDeviceIndex = -1;
   int32_t FTimeOut = 1000;

@@ -55,9 +55,9 @@ class TSaidaLPT {
   int Fecha();
 
  private:
-  TSaidaLPT(int fd, bool reservada, std::string descricao);
+  TSaidaLPT(std::intptr_t fd, bool reservada, std::string descricao);
 
-  int fd_;
+  std::intptr_t fd_;  // a descriptor on Linux, a handle on Windows
   bool reservada_;
   std::string descricao_;
 };

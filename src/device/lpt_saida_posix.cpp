@@ -65,7 +65,7 @@ class SemSigPipe {
 
 }  // namespace
 
-TSaidaLPT::TSaidaLPT(int fd, bool reservada, std::string descricao)
+TSaidaLPT::TSaidaLPT(std::intptr_t fd, bool reservada, std::string descricao)
     : fd_(fd), reservada_(reservada), descricao_(std::move(descricao)) {}
 
 TSaidaLPT::~TSaidaLPT() { Fecha(); }
@@ -124,7 +124,7 @@ void TSaidaLPT::Escreve(std::string_view dados, int32_t esperaMs) {
     if (prontoMasCheio) std::this_thread::sleep_for(std::chrono::milliseconds(kPausaSemEspaco));
     const uint64_t agora = MillisecondTick64();
     if (agora >= limite) throw EFalhaSaidaLPT(Etapa::TempoEsgotado, 0, descricao_);
-    pollfd p{fd_, POLLOUT, 0};
+    pollfd p{static_cast<int>(fd_), POLLOUT, 0};
     const int r = ::poll(&p, 1, static_cast<int>(std::min<uint64_t>(limite - agora, 1000)));
     if (r > 0 && (p.revents & POLLOUT) == 0) throw EFalhaSaidaLPT(Etapa::Gravar, EPIPE, descricao_);
     prontoMasCheio = r > 0;

@@ -12,16 +12,18 @@
 
 namespace balvira {
 
-inline constexpr int kUSBInvalido = -1;
+// The open device: a descriptor on Linux, a handle on Windows.
+using TDescritorUSB = std::intptr_t;
+inline constexpr TDescritorUSB kUSBInvalido = -1;
 inline constexpr int32_t kUSBErroNaoEncontrado = 2;
 inline constexpr int32_t kUSBErroSemAcesso = 5;
 inline constexpr int32_t kUSBErroSumiu = 6;
 inline constexpr int32_t kUSBErroNaoSuportado = 87;
 
 // Opens an existing node (never creates a file); kUSBInvalido with the code in `erro`.
-int AbreArquivoUSB(const std::string& caminho, int32_t& erro);
+TDescritorUSB AbreArquivoUSB(const std::string& caminho, int32_t& erro);
 // 0, or the code of a failed close; the descriptor is released either way.
-int32_t FechaArquivoUSB(int fd);
+int32_t FechaArquivoUSB(TDescritorUSB fd);
 
 struct TEscritaUSB {
   size_t Escritos = 0;
@@ -29,7 +31,7 @@ struct TEscritaUSB {
   int32_t Erro = 0;  // when neither all was written nor the time ran out
 };
 // Writes all of `dados`, waiting for room up to `timeoutMs` in all.
-TEscritaUSB EscreveArquivoUSB(int fd, std::string_view dados, int32_t timeoutMs);
+TEscritaUSB EscreveArquivoUSB(TDescritorUSB fd, std::string_view dados, int32_t timeoutMs);
 
 struct TLeituraUSB {
   ByteString Dados;
@@ -38,9 +40,9 @@ struct TLeituraUSB {
   int32_t Erro = 0;           // the device cannot read or went away: no use waiting
 };
 // Up to `maximo` bytes: what is there at once, else what arrives first within `timeoutMs`.
-TLeituraUSB LeArquivoUSB(int fd, size_t maximo, int32_t timeoutMs);
+TLeituraUSB LeArquivoUSB(TDescritorUSB fd, size_t maximo, int32_t timeoutMs);
 
 // Reads and drops whatever is waiting right now; never waits.
-void DescartaEntradaUSB(int fd);
+void DescartaEntradaUSB(TDescritorUSB fd);
 
 }  // namespace balvira

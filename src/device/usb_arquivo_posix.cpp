@@ -50,19 +50,19 @@ int Espera(int fd, short eventos, int32_t ms) {
 
 }  // namespace
 
-int AbreArquivoUSB(const std::string& caminho, int32_t& erro) {
+TDescritorUSB AbreArquivoUSB(const std::string& caminho, int32_t& erro) {
   erro = 0;
   const int fd = ::open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) erro = CodigoDoErrno(errno);
   return fd;
 }
 
-int32_t FechaArquivoUSB(int fd) {
+int32_t FechaArquivoUSB(TDescritorUSB fd) {
   if (::close(fd) == 0 || errno == EINTR) return 0;
   return CodigoDoErrno(errno);
 }
 
-TEscritaUSB EscreveArquivoUSB(int fd, std::string_view dados, int32_t timeoutMs) {
+TEscritaUSB EscreveArquivoUSB(TDescritorUSB fd, std::string_view dados, int32_t timeoutMs) {
   TEscritaUSB r;
   const uint64_t limite = LimiteDe(timeoutMs);
   while (r.Escritos < dados.size()) {
@@ -94,7 +94,7 @@ TEscritaUSB EscreveArquivoUSB(int fd, std::string_view dados, int32_t timeoutMs)
   return r;
 }
 
-TLeituraUSB LeArquivoUSB(int fd, size_t maximo, int32_t timeoutMs) {
+TLeituraUSB LeArquivoUSB(TDescritorUSB fd, size_t maximo, int32_t timeoutMs) {
   TLeituraUSB r;
   const uint64_t limite = LimiteDe(timeoutMs);
   r.Imediata = true;
@@ -132,7 +132,7 @@ TLeituraUSB LeArquivoUSB(int fd, size_t maximo, int32_t timeoutMs) {
   return r;
 }
 
-void DescartaEntradaUSB(int fd) {
+void DescartaEntradaUSB(TDescritorUSB fd) {
   char lixo[1024];
   for (int voltas = 0; voltas < 1024; ++voltas) {
     const ssize_t n = ::read(fd, lixo, sizeof lixo);

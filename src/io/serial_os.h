@@ -78,6 +78,9 @@ std::optional<std::string> SerialDevicePath(std::string_view name);
 // or a pty): a link a simulator or a udev rule made for a port is a serial port too.
 bool IsLinkToTerminal(std::string_view name);
 
+// n for "COMn" or "\\.\COMn" (letter case ignored, n from 1); nothing for other names.
+std::optional<int32_t> ComPortNumber(std::string_view name);
+
 // The calling thread's last OS error as a Windows error number.
 int32_t LastOsErrorCode();
 

@@ -10,14 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cctype>
 
 #include "io/serial_errors.h"
 #include "io/serial_os.h"
 #include "io/serial_posix.h"
-#include "util/decimal.h"
 #include "util/tick.h"
-#include "util/text.h"
 
 namespace balvira {
 namespace {
@@ -56,14 +53,6 @@ PollOutcome PollUntil(int fd, short events, uint64_t deadline, int32_t& code) {
     }
     if (RemainingMs(deadline) == 0) return PollOutcome::TimedOut;
   }
-}
-
-
-// The number after a COM prefix, when it names a port (COM1 is the first).
-std::optional<int32_t> ComNumber(std::string_view rest) {
-  auto n = LeInteiro(rest);
-  if (!n || *n < 1) return std::nullopt;
-  return n;
 }
 
 class PosixSerialPort final : public SerialPortOs {
@@ -324,14 +313,7 @@ std::unique_ptr<SerialPortOs> NewSerialPortOs() { return std::make_unique<PosixS
 // Nothing else is looked up, so a stray name never opens a file of the working directory.
 std::optional<std::string> SerialDevicePath(std::string_view name) {
   if (name.rfind("/dev/", 0) == 0 || IsLinkToTerminal(name)) return std::string(name);
-  std::string_view rest;
-  if (Maiusculas(name).starts_with("COM"))
-    rest = name.substr(3);
-  else if (Maiusculas(name).starts_with("\\\\.\\COM"))
-    rest = name.substr(7);
-  else
-    return std::nullopt;
-  const auto n = ComNumber(rest);
+  const auto n = ComPortNumber(name);
   if (!n) return std::nullopt;
   return "/dev/ttyS" + std::to_string(*n - 1);
 }

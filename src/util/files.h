@@ -10,8 +10,8 @@ namespace balvira {
 // blank.
 std::string ComBarraFinal(std::string_view caminho);
 
-// The directory of the running executable (symbolic links resolved), with a final "/";
-// empty when the system cannot tell it.
+// The directory of the running executable (symbolic links resolved), with a final separator
+// ("/", on Windows "\\"); empty when the system cannot tell it.
 std::string PastaDoPrograma();
 
 }  // namespace balvira

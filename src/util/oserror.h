@@ -10,6 +10,9 @@ namespace balvira {
 // thread's last OS error (errno), read before anything else can change it.
 std::string ErroEmHexa(uint32_t codigo);
 
+// The calling thread's last OS error: errno, or GetLastError() on Windows.
+uint32_t UltimoErroDoSistema();
+
 // The system's own text for an OS error code (errno value).
 std::string DescricaoErroSistema(int codigo);
 

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "util/oserror.h"
@@ -15,12 +14,7 @@ namespace {
 
 }  // namespace
 
-std::string ErroEmHexa(uint32_t codigo) {
-  if (codigo == 0) codigo = static_cast<uint32_t>(errno);
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(codigo));
-  return buf;
-}
+uint32_t UltimoErroDoSistema() { return static_cast<uint32_t>(errno); }
 
 std::string DescricaoErroSistema(int codigo) {
   char buf[256] = {};

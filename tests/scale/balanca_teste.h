@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-
 #include "device/DEDeDevice.h"
 #include "scale/DEDeBAL.h"
 #include "support/log_em_pasta.h"

@@ -1,24 +1,20 @@
 #pragma once
-// A fresh directory under the system's temporary directory, removed with everything in it
-// when the test ends.
-
-#include <atomic>
+// A fresh directory under the system's temporary folder, on every platform (mkdtemp is
+// POSIX only), removed with everything in it when the test ends.
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
+#include <string_view>
 
 namespace balvira::test {
 
+// Creates `<temp>/<prefixo><random suffix>`, a name no one had; raises std::runtime_error
+// when no such directory can be made.
+std::filesystem::path CriaPastaTemporaria(std::string_view prefixo);
+
 class PastaTemporaria {
  public:
-  PastaTemporaria() {
-    static std::atomic<int> contador{0};
-    caminho_ = std::filesystem::temp_directory_path() /
-               ("balvira-test-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-    std::filesystem::remove_all(caminho_);
-    std::filesystem::create_directories(caminho_);
-  }
+  explicit PastaTemporaria(std::string_view prefixo = "balvira-test-")
+      : caminho_(CriaPastaTemporaria(prefixo)) {}
   ~PastaTemporaria() {
     std::error_code ec;
     std::filesystem::remove_all(caminho_, ec);

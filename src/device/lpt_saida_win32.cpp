@@ -1,0 +1,95 @@
+// The parallel port and file output on Windows. A device (LPTn, COMn) is opened by its
+// \\.\ name for overlapped writes, each bounded by the wait the caller gives; a file is
+// written plainly.
+#include "device/lpt_saida.h"
+
+#include <algorithm>
+
+#include "device/handle_io_win32.h"
+#include "util/text.h"
+#include "util/tick.h"
+#include "util/wide_win32.h"
+
+namespace balvira {
+namespace {
+
+using Etapa = EFalhaSaidaLPT::Etapa;
+
+// The name Windows opens a device by: "LPT1:" is \\.\LPT1.
+std::wstring NomeDoDispositivo(const TDestinoLPT& destino) {
+  std::string nome = AparaControles(destino.Nome);
+  if (!nome.empty() && nome.back() == ':') nome.pop_back();
+  if (!nome.starts_with("\\\\.\\")) nome = "\\\\.\\" + nome;
+  return Largo(nome);
+}
+
+bool ArquivoRegular(const std::wstring& caminho) {
+  const DWORD a = ::GetFileAttributesW(caminho.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+}  // namespace
+
+TSaidaLPT::TSaidaLPT(std::intptr_t fd, bool reservada, std::string descricao)
+    : fd_(fd), reservada_(reservada), descricao_(std::move(descricao)) {}
+
+TSaidaLPT::~TSaidaLPT() { Fecha(); }
+
+// `reservada` marks a device handle (overlapped); a file is written synchronously.
+std::unique_ptr<TSaidaLPT> TSaidaLPT::Abre(const TDestinoLPT& destino, bool anexar) {
+  const std::string descricao = destino.Descricao();
+  if (destino.Nome.empty()) throw EFalhaSaidaLPT(Etapa::Abrir, ERROR_FILE_NOT_FOUND, descricao);
+  HANDLE h;
+  bool dispositivo = destino.SoDispositivo;
+  if (dispositivo) {
+    h = ::CreateFileW(NomeDoDispositivo(destino).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OVERLAPPED, nullptr);
+  } else {
+    const std::wstring caminho = Largo(destino.Caminho);
+    const bool existe = ArquivoRegular(caminho);
+    h = ::CreateFileW(caminho.c_str(), anexar && existe ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
+                      nullptr, anexar && existe ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (h == INVALID_HANDLE_VALUE) throw EFalhaSaidaLPT(Etapa::Abrir, static_cast<int>(::GetLastError()), descricao);
+  return std::unique_ptr<TSaidaLPT>(new TSaidaLPT(reinterpret_cast<std::intptr_t>(h), dispositivo, descricao));
+}
+
+void TSaidaLPT::Escreve(std::string_view dados, int32_t esperaMs) {
+  if (fd_ == -1) throw EFalhaSaidaLPT(Etapa::Gravar, ERROR_INVALID_HANDLE, descricao_);
+  const auto espera = static_cast<DWORD>(std::max(esperaMs, 0));
+  size_t feito = 0;
+  while (feito < dados.size()) {
+    const auto tamanho = static_cast<DWORD>(std::min<size_t>(dados.size() - feito, INT32_MAX));
+    auto* bloco = const_cast<char*>(dados.data() + feito);
+    DWORD n = 0;
+    DWORD erro = 0;
+    if (reservada_)
+      erro = TransfereComPrazo(HandleDe(fd_), true, bloco, tamanho, espera, n);
+    else if (!::WriteFile(HandleDe(fd_), bloco, tamanho, &n, nullptr))
+      erro = ::GetLastError();
+    feito += n;  // progress restarts the wait
+    if (erro == WAIT_TIMEOUT && n == 0) throw EFalhaSaidaLPT(Etapa::TempoEsgotado, 0, descricao_);
+    if (erro != 0 && erro != WAIT_TIMEOUT) throw EFalhaSaidaLPT(Etapa::Gravar, static_cast<int>(erro), descricao_);
+  }
+}
+
+int TSaidaLPT::Fecha() {
+  if (fd_ == -1) return 0;
+  const bool ok = ::CloseHandle(HandleDe(fd_)) != 0;
+  fd_ = -1;
+  return ok ? 0 : static_cast<int>(::GetLastError());
+}
+
+bool ArquivoComum(const std::string& caminho) {
+  if (caminho.empty()) return false;
+  const DWORD a = ::GetFileAttributesW(Largo(caminho).c_str());
+  return a != INVALID_FILE_ATTRIBUTES &&
+         (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+bool ApagaArquivoComum(const std::string& caminho) {
+  if (!ArquivoComum(caminho)) return false;
+  return ::DeleteFileW(Largo(caminho).c_str()) != 0;
+}
+
+}  // namespace balvira
