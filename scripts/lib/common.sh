@@ -10,7 +10,11 @@ TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-clie
                # a private print spooler with raw queues; a private bus with a mock of BlueZ
                cups cups-client dbus-daemon python3-dbusmock
                # systemd-analyze verify of the service's unit (nothing is started)
-               systemd)
+               systemd
+               # the install tree's check: completion as bash runs it, pages, menu entry
+               bash-completion man-db desktop-file-utils appstream
+               # the installed-package check reads the service's /status
+               curl)
 
 BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
                 libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
@@ -20,7 +24,12 @@ BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
                 # the weighing service: its loopback HTTP interface and its durable outbox
                 libmicrohttpd-dev libsqlite3-dev
                 # the window's fonts where Tahoma is not installed
-                fonts-dejavu-core fonts-dejavu-extra)
+                fonts-dejavu-core fonts-dejavu-extra
+                # the window's SVG icon; manual pages from their scdoc sources
+                libqt6svg6 scdoc)
+
+# What scripts/package needs on top of BUILD_PACKAGES to build and check the Debian packages.
+PACKAGE_PACKAGES=(debhelper devscripts lintian dpkg-dev fakeroot)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
