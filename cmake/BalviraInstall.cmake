@@ -36,7 +36,8 @@ install(FILES ${_pkg}/balvira.sysusers DESTINATION lib/sysusers.d RENAME balvira
         COMPONENT servico)
 install(FILES ${_pkg}/balvira.tmpfiles DESTINATION lib/tmpfiles.d RENAME balvira.conf
         COMPONENT servico)
-set(_servico ${PROJECT_SOURCE_DIR}/tools/balvira-service/balvira-service.service)
+# The unit is the service's own file; a .in beside it would get the install paths filled in.
+set(_servico ${_pkg}/balvira-service.service)
 if(TARGET balvira-service AND EXISTS ${_servico}.in)
   configure_file(${_servico}.in ${CMAKE_CURRENT_BINARY_DIR}/balvira-service.service @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/balvira-service.service DESTINATION ${_unidades} COMPONENT servico)

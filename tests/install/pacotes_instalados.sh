@@ -71,10 +71,11 @@ restaura() {
 trap restaura EXIT
 
 echo "== install"
-for deb in "$debs"/*.deb; do dpkg-deb -c "$deb"; done | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' \
+pacotes=("$debs"/balvira_*.deb "$debs"/balvira-service_*.deb)
+for deb in "${pacotes[@]}"; do dpkg-deb -c "$deb"; done | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' \
   >"$tmp/arquivos.txt"
-confere "apt-get install ./*.deb" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -qq --no-install-recommends "$debs"/*.deb
+confere "apt-get install ./balvira*.deb" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${pacotes[@]}"
 
 echo "== programs"
 for p in "${programas[@]}"; do
@@ -95,39 +96,48 @@ for p in "${programas[@]}"; do
   confere "/usr/bin/$p root:root 755" modo "/usr/bin/$p" "root:root 755"
 done
 
-echo "== the service as the unit starts it"
+echo "== the first save from the window, by a member of balvira"
+useradd -M -N -g users -G balvira -s /usr/sbin/nologin "$pessoa"
+install -m 0755 "$salvador" "$tmp/salva"
+mkdir -m 0700 "$tmp/casa" && chown "$pessoa" "$tmp/casa"
+salva() {
+  runuser -u "$pessoa" -- env HOME="$tmp/casa" XDG_RUNTIME_DIR="$tmp/casa" QT_QPA_PLATFORM=offscreen \
+    timeout 60 "$tmp/salva" /etc/balvira/config.ini "$@" 2>&1
+}
 porta=$((20000 + RANDOM % 30000))
 while (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; do porta=$((porta + 1)); done
-printf '[Service]\r\nPorta=%s\r\nAtivarLog=S\r\n[Balanca]\r\nModelo=1\r\n' "$porta" >"$tmp/config.ini"
-install -m 0640 -o root -g balvira "$tmp/config.ini" /etc/balvira/config.ini
-runuser -u balvira -- /usr/bin/balvira-service >"$tmp/servico.log" 2>&1 &
+janela=$(salva edPortaServ="$porta" cbAtivarLogServ=S)
+confere "the window created config.ini without an error ($janela)" [ $? -eq 0 ]
+confere "config.ini belongs to the saver and the balvira group, not readable by others ($(stat -c "%U:%G %A" /etc/balvira/config.ini))" \
+  eval '[[ $(stat -c "%U:%G %A" /etc/balvira/config.ini) == "$pessoa:balvira -rw-"[r-][w-]"---" ]]'
+
+echo "== the service as the unit starts it"
+# The unit's own command line when the package has the unit; the program alone otherwise (it
+# then takes the installed places by itself).
+read -ra comando < <(sed -n 's/^ExecStart=//p' /lib/systemd/system/balvira-service.service 2>/dev/null)
+[ ${#comando[@]} -gt 0 ] || comando=(/usr/bin/balvira-service)
+runuser -u balvira -- "${comando[@]}" >"$tmp/servico.log" 2>&1 &
 runuser_pid=$!
 # runuser stays as the parent of the program it starts.
 espera 10 eval 'servico_pid=$(pgrep -P "$runuser_pid" -x balvira-service)'
 status() { curl -fsS --max-time 5 "http://127.0.0.1:$porta/status" >"$tmp/status.json" 2>/dev/null; }
-confere "GET /status answers" espera 30 status
+confere "GET /status answers ($(tail -3 "$tmp/servico.log"))" espera 30 status
 confere "/status names the version and the installed config.ini ($(cat "$tmp/status.json"))" \
   eval 'grep -q "\"versao\": *\"$versao\"" "$tmp/status.json" && grep -q "\"config\": *\"/etc/balvira/config.ini\"" "$tmp/status.json"'
 confere "the service runs as balvira" [ "$(ps -o user= -p "${servico_pid:-0}" | tr -d ' ')" = balvira ]
 confere "the outbox is balvira's, in /var/lib/balvira" \
   espera 10 eval '[ "$(stat -c %U /var/lib/balvira/outbox.sqlite 2>/dev/null)" = balvira ]'
+confere "the service writes its log in /var/log/balvira" \
+  espera 10 eval 'ls /var/log/balvira/balvira-service-*.log >/dev/null 2>&1'
 
-echo "== a save from the window by a member of balvira"
-useradd -M -N -g users -G balvira -s /usr/sbin/nologin "$pessoa"
-install -m 0755 "$salvador" "$tmp/salva"
-mkdir -m 0700 "$tmp/casa" && chown "$pessoa" "$tmp/casa"
+echo "== a save from the window that the service reloads"
 loja=loja-$$
-janela=$(runuser -u "$pessoa" -- env HOME="$tmp/casa" XDG_RUNTIME_DIR="$tmp/casa" QT_QPA_PLATFORM=offscreen \
-  timeout 60 "$tmp/salva" /etc/balvira/config.ini edIdIntegracao "$loja" 2>&1)
+janela=$(salva edIdIntegracao="$loja")
 confere "the window saved without an error ($janela)" [ $? -eq 0 ]
 confere "the window says the service took the new settings ($janela)" eval '[[ $janela == *"Parâmetros atualizados no Serviço!"* ]]'
 confere "config.ini holds the saved value" grep -q "IdIntegracao=$loja" /etc/balvira/config.ini
-confere "config.ini belongs to the saver and the balvira group, not readable by others" \
-  eval '[[ $(stat -c "%U:%G %A" /etc/balvira/config.ini) == "$pessoa:balvira -rw-r"?"---" ]]'
 confere "the service logged the reload ($(tail -3 "$tmp/servico.log"))" \
   espera 10 grep -q "Parâmetros recarregados (/paramupdate).*IdIntegracao" "$tmp/servico.log"
-confere "the service wrote its log in /var/log/balvira" \
-  eval 'ls /var/log/balvira/balvira-service-*.log >/dev/null 2>&1'
 confere "SIGTERM stops the service" para_servico
 
 echo "== purge"

@@ -1,12 +1,15 @@
-// Saves config.ini through the window as a person would: opens it, types a value into one
-// field, presses "Salvar" and reports the window's messages. The installed-package check runs
-// it as a member of the balvira group against /etc/balvira/config.ini and the real service.
+// Saves config.ini through the window as a person would: opens it, fills fields in, presses
+// "Salvar" and reports the window's messages. The installed-package check runs it as a member
+// of the balvira group against /etc/balvira/config.ini and the real service.
 //
-//   balvira_salva_pela_janela CONFIG CAMPO VALOR
+//   balvira_salva_pela_janela CONFIG CAMPO=VALOR...
+// A field is a line edit (VALOR is its text) or a check box (VALOR is S or N); questions are
+// answered yes.
 // Exit 0 when the window showed no error; what it said (saved, reload confirmed or not) is on
 // standard output for the caller to judge.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
@@ -37,11 +40,28 @@ class DialogosNaSaida final : public balvira::IDialogos {
   }
 };
 
+// True when `atribuicao` ("nome=valor") named a field of the window.
+bool Preenche(QWidget& janela, const QString& atribuicao) {
+  const qsizetype igual = atribuicao.indexOf('=');
+  if (igual <= 0) return false;
+  const QString nome = atribuicao.left(igual);
+  const QString valor = atribuicao.mid(igual + 1);
+  if (auto* campo = janela.findChild<QLineEdit*>(nome)) {
+    campo->setText(valor);
+    return true;
+  }
+  if (auto* caixa = janela.findChild<QCheckBox*>(nome)) {
+    caixa->setChecked(valor == QStringLiteral("S"));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 4) {
-    std::fprintf(stderr, "uso: %s CONFIG CAMPO VALOR\n", argv[0]);
+  if (argc < 2) {
+    std::fprintf(stderr, "uso: %s CONFIG CAMPO=VALOR...\n", argv[0]);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -49,13 +69,14 @@ int main(int argc, char* argv[]) {
   balvira::DefineSeparadores(balvira::SeparadorDaLocalidade());
   DialogosNaSaida dialogos;
   balvira::TfrmTelaConfig janela(argv[1], &dialogos);
-  auto* campo = janela.findChild<QLineEdit*>(QString::fromUtf8(argv[2]));
-  auto* salvar = janela.findChild<QPushButton*>(QStringLiteral("btnSalvarConfig"));
-  if (campo == nullptr || salvar == nullptr) {
-    std::fprintf(stderr, "campo ou botão ausente: %s\n", argv[2]);
-    return 1;
+  for (int i = 2; i < argc; ++i) {
+    if (!Preenche(janela, QString::fromUtf8(argv[i]))) {
+      std::fprintf(stderr, "campo ausente: %s\n", argv[i]);
+      return 1;
+    }
   }
-  campo->setText(QString::fromUtf8(argv[3]));
+  auto* salvar = janela.findChild<QPushButton*>(QStringLiteral("btnSalvarConfig"));
+  if (salvar == nullptr) return 1;
   salvar->click();
   return dialogos.falhou ? 1 : 0;
 }
