@@ -95,6 +95,7 @@ if construido balvira-cli; then
   confere_completar _balvira_cli "balvira-cli read --port " "$(balvira-cli ports 2>/dev/null | sort)"
   confere_completar _balvira_sim "balvira-sim --model balFil" "$(grep '^balFil' <<<"$modelos")"
   confere_completar _balvira_sim "balvira-sim --wi" --wire
+  confere_completar _balvira_sim "balvira-sim --state un" unstable
 fi
 
 [ "$falhas" -eq 0 ] || { echo "$falhas falha(s)" >&2; exit 1; }
