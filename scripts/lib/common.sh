@@ -12,7 +12,11 @@ TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-clie
                # the window on a real X server with a window manager, in the users' locale
                xvfb openbox locales
                # systemd-analyze verify of the service's unit (nothing is started)
-               systemd)
+               systemd
+               # the install tree's check: completion as bash runs it, pages, menu entry
+               bash-completion man-db desktop-file-utils appstream
+               # the installed-package check reads the service's /status
+               curl)
 
 # The Windows build: the mingw-w64 cross compiler (its -posix thread model), GoogleTest's
 # sources to cross-build, and Wine (64-bit only) to run the programs; python3 holds the peers.
@@ -28,7 +32,12 @@ BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev clang-tidy pkg-co
                 # the window's fonts where Tahoma is not installed
                 fonts-dejavu-core fonts-dejavu-extra
                 # Qt's own texts (message-box buttons) in Portuguese
-                qt6-translations-l10n)
+                qt6-translations-l10n
+                # the window's SVG icon; manual pages from their scdoc sources
+                libqt6svg6 scdoc)
+
+# What scripts/package needs on top of BUILD_PACKAGES to build and check the Debian packages.
+PACKAGE_PACKAGES=(debhelper devscripts lintian dpkg-dev fakeroot)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

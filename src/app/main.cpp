@@ -1,6 +1,7 @@
 // Balvira: the window onto the weighing service's settings and a scale test page.
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
   balvira::DefineSeparadores(balvira::SeparadorDaLocalidade());
   if (const auto erro = balvira::AplicarEstiloAmethystKamri(app))
     balvira::TDialogosQt(nullptr).Erro(*erro);
+  app.setWindowIcon(QIcon(balvira::kIconeBalvira));
 
   balvira::TfrmTelaConfig frmTelaConfig(opcoes.Config.value_or(balvira::CaminhoConfigIni()));
   frmTelaConfig.show();

@@ -10,7 +10,7 @@
 #include "util/codepage.h"
 #include "util/decimal.h"
 #include "util/errors.h"
-#include "util/files.h"
+#include "util/paths.h"
 #include "util/text.h"
 
 namespace balvira {
@@ -78,7 +78,7 @@ TDEDeUSBIDDataBase::TDEDeUSBIDDataBase(const std::string& ADataBaseFileName, con
       FResourceName(AResourceName.empty() ? std::string(kRecurso) : AResourceName) {}
 
 std::string TDEDeUSBIDDataBase::NomeArquivoPadrao() {
-  const std::string pasta = PastaDoPrograma();
+  const std::string pasta = PastaConfiguracao();
   return pasta.empty() ? std::string() : pasta + std::string(kArquivo);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Names a USB device from its vendor and product ids: vendor name, model, hardware kind and
-// protocol number. The table is DEDeUSBID.ini next to the executable when that file exists,
-// else the table built into the program; the two are never merged.
+// protocol number. The table is DEDeUSBID.ini in the configuration folder (/etc/balvira/ for
+// an installed program, else next to the executable) when that file exists, else the table
+// built into the program; the two are never merged.
 //
 // Table form (INI): lines trimmed; empty lines and lines beginning with ";" are comments;
 // "[name]" starts a section; other lines are key=value. Sections and keys are compared
@@ -46,7 +47,7 @@ class TDEDeUSBIDDataBase {
   void SetFileName(const std::string& value);
   const std::string& ResourceName() const { return FResourceName; }
 
-  // DEDeUSBID.ini in the directory of the running executable.
+  // DEDeUSBID.ini in the configuration folder (PastaConfiguracao).
   static std::string NomeArquivoPadrao();
 
  private:

@@ -1,6 +1,10 @@
 #include "util/logfile.h"
 
 #include <array>
+#include <filesystem>
+
+#include "util/errors.h"
+#include "util/text.h"
 
 namespace balvira {
 namespace {
@@ -66,6 +70,14 @@ std::string TraduzControles(std::string_view dados) {
       texto += c;
   }
   return texto;
+}
+
+void ConfereArquivoDeLog(const std::string& arquivo) {
+  std::error_code erro;
+  const auto estado = std::filesystem::status(arquivo, erro);
+  if (arquivo.empty() || erro || !std::filesystem::exists(estado)) return;
+  if (!std::filesystem::is_regular_file(estado))
+    throw EDEDeException(TextoNativo("Não foi possível abrir o arquivo \"" + arquivo + "\": não é um arquivo comum"));
 }
 
 void AnexaLinhaLog(const std::string& arquivo, std::string_view linha, bool traduz) noexcept {

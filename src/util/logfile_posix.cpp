@@ -77,12 +77,6 @@ void EscreveTudo(int fd, std::string_view bloco, const std::string& arquivo) {
 
 }  // namespace
 
-void ConfereArquivoDeLog(const std::string& arquivo) {
-  struct stat st {};
-  if (arquivo.empty() || ::stat(arquivo.c_str(), &st) != 0) return;
-  if (!S_ISREG(st.st_mode)) FalhaNaoComum(arquivo);
-}
-
 void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexar,
                   bool quebraLinha, bool criaPasta) {
   if (arquivo.empty()) return;

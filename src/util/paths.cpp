@@ -35,4 +35,8 @@ std::string PastaLogs(std::string_view opcao) {
   return EscolhePasta(opcao, ProgramaInstalado(), kLogsInstalado, PastaDoPrograma());
 }
 
+std::string PastaConfiguracao() {
+  return EscolhePasta({}, ProgramaInstalado(), kPastaConfigInstalada, PastaDoPrograma());
+}
+
 }  // namespace balvira

@@ -13,6 +13,8 @@ namespace balvira {
 inline constexpr std::string_view kConfigInstalado = "/etc/balvira/config.ini";
 inline constexpr std::string_view kEstadoInstalado = "/var/lib/balvira/";
 inline constexpr std::string_view kLogsInstalado = "/var/log/balvira/";
+// Beside config.ini: the files an installer adds to change the built-in tables.
+inline constexpr std::string_view kPastaConfigInstalada = "/etc/balvira/";
 
 // The rule itself, on given facts. `pastaPrograma` ends with "/"; folders come back with a
 // final "/".
@@ -29,5 +31,8 @@ bool ProgramaInstalado();
 std::string CaminhoConfig(std::string_view opcao = {});
 std::string PastaEstado(std::string_view opcao = {});
 std::string PastaLogs(std::string_view opcao = {});
+// Where the installer's table files are looked up: /etc/balvira/ installed, else next to the
+// executable.
+std::string PastaConfiguracao();
 
 }  // namespace balvira

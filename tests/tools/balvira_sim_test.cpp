@@ -344,6 +344,9 @@ TEST(BalviraSim, UsoErradoExplicaEMostraAAjuda) {
   const ResultadoCli ajuda = ExecutaCli({"--help"}, {}, 10000, BALVIRA_SIM_PATH);
   EXPECT_EQ(ajuda.Status, 0);
   EXPECT_NE(ajuda.Saida.find("--pty [LINK]"), std::string::npos);
+  const ResultadoCli versao = ExecutaCli({"--version"}, {}, 10000, BALVIRA_SIM_PATH);
+  EXPECT_EQ(versao.Status, 0);
+  EXPECT_EQ(versao.Saida.rfind("balvira-sim ", 0), 0u) << versao.Saida;
   struct Caso {
     std::vector<std::string> args;
     const char* mensagem;

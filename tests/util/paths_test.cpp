@@ -28,6 +28,7 @@ TEST(Caminhos, NaArvoreDeCompilacaoFicaAoLadoDoPrograma) {
   ::unsetenv("BALVIRA_CONFIG");
   EXPECT_EQ(CaminhoConfig(), PastaDoPrograma() + "config.ini");
   EXPECT_EQ(PastaEstado(), PastaDoPrograma());
+  EXPECT_EQ(PastaConfiguracao(), PastaDoPrograma());
   EXPECT_EQ(PastaLogs("/tmp/l"), "/tmp/l/");
   ::setenv("BALVIRA_CONFIG", "/tmp/outro.ini", 1);
   EXPECT_EQ(CaminhoConfig(), "/tmp/outro.ini");

@@ -163,6 +163,10 @@ int main(int argc, char** argv) {
       std::fputs(TextoDeAjuda().c_str(), stdout);
       return 0;
     }
+    if (o.Versao) {
+      std::fputs("balvira-sim " BALVIRA_VERSAO "\n", stdout);
+      return 0;
+    }
     CapturaSinaisDeParada();
     Simulador s(o);
     s.Executa();

@@ -80,6 +80,7 @@ Opcoes LeOpcoes(const std::vector<std::string>& args) {
       return args[++i];
     };
     if (nome == "--help" || nome == "-h") o.Ajuda = true;
+    else if (nome == "--version") o.Versao = true;
     else if (nome == "--model") o.Modelo = ModeloDoTexto(precisa());
     else if (nome == "--pty") {
       o.Transporte = Opcoes::Via::Pty;
@@ -135,6 +136,8 @@ Balança:
   --nak               recusa (NAK) o preço por quilo em vez de aceitar (ACK)
   --wire              envia os bytes no ritmo do baud (10 bits por byte)
   --quiet             não imprime pedidos e quadros
+  -h, --help          este texto
+  --version           a versão do programa
 
 Comandos no terminal: w KG (peso), u (instável), n (negativo), o (sobrecarga),
 z (zero), s (silêncio liga/desliga), q (sair).

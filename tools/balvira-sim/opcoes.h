@@ -14,6 +14,7 @@ namespace balvira::sim {
 
 struct Opcoes {
   bool Ajuda = false;
+  bool Versao = false;
   TDEDeBALModelo Modelo = TDEDeBALModelo::balToledo;
   enum class Via { Pty, Tcp, Serial } Transporte = Via::Pty;
   std::string Link;                   // --pty LINK

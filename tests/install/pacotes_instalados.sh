@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Installs the two Debian packages on this machine and checks what an installer meets: the
+# programs on the PATH, the service's user, folders and modes, the service started as the unit
+# starts it reading /etc/balvira/config.ini, a save from the window by a member of the balvira
+# group that the service reloads; then purges both and checks that nothing of them is left.
+# It changes the system, so it runs as root and scripts/test runs it only in CI or when asked;
+# whatever it added (packages, users, the policy that keeps services from starting) it removes.
+#   pacotes_instalados.sh DEB_FOLDER BUILD_DIR
+set -uo pipefail
+debs=$(cd "$1" && pwd)
+build=$2
+[ "$(id -u)" -eq 0 ] || { echo "pacotes_instalados: needs root" >&2; exit 1; }
+for p in balvira balvira-service; do
+  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q ' installed$'; then
+    echo "pacotes_instalados: $p is installed already; not touching this machine" >&2
+    exit 1
+  fi
+done
+
+versao=$(sed -n 1p "$build/tests/install/programas.txt")
+read -ra programas <<<"$(sed -n 2p "$build/tests/install/programas.txt")"
+salvador=$build/tests/install/balvira_salva_pela_janela
+
+passaram=0 falharam=0
+confere() {  # confere DESCRIPTION COMMAND...
+  local descricao=$1; shift
+  if "$@"; then passaram=$((passaram + 1)); else falharam=$((falharam + 1)); echo "FALHA: $descricao" >&2; fi
+}
+espera() {  # espera SECONDS COMMAND...: true once COMMAND succeeds within the bound
+  local limite=$(($(date +%s) + $1)); shift
+  until "$@"; do [ "$(date +%s)" -lt "$limite" ] || return 1; sleep 0.2; done
+}
+
+tmp=$(mktemp -d)
+chmod 755 "$tmp"
+pessoa=balvira-inst-$$
+usuario_existia=0; getent passwd balvira >/dev/null && usuario_existia=1
+grupo_existia=0; getent group balvira >/dev/null && grupo_existia=1
+dpkg-query -W -f='${Package}\n' | sort >"$tmp/antes.txt"
+politica_criada=0
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d
+  politica_criada=1
+fi
+servico_pid=""
+
+para_servico() {
+  [ -n "$servico_pid" ] || return 0
+  kill -TERM "$servico_pid" 2>/dev/null
+  espera 10 eval '! kill -0 "$servico_pid" 2>/dev/null'
+  local parou=$?
+  wait "$runuser_pid" 2>/dev/null
+  servico_pid=""
+  return $parou
+}
+
+# Everything this check added goes, even when it stops half-way.
+restaura() {
+  para_servico
+  getent passwd "$pessoa" >/dev/null && userdel -r "$pessoa" 2>/dev/null
+  env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq balvira balvira-service >/dev/null 2>&1
+  local novos
+  novos=$(comm -13 "$tmp/antes.txt" <(dpkg-query -W -f='${Package}\n' | sort))
+  # shellcheck disable=SC2086
+  [ -z "$novos" ] || env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq $novos >/dev/null 2>&1
+  [ "$usuario_existia" -eq 1 ] || ! getent passwd balvira >/dev/null || userdel balvira
+  [ "$grupo_existia" -eq 1 ] || ! getent group balvira >/dev/null || groupdel balvira
+  [ "$politica_criada" -eq 0 ] || rm -f /usr/sbin/policy-rc.d
+  rm -rf "$tmp"
+}
+trap restaura EXIT
+
+echo "== install"
+pacotes=("$debs"/balvira_*.deb "$debs"/balvira-service_*.deb)
+for deb in "${pacotes[@]}"; do dpkg-deb -c "$deb"; done | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' \
+  >"$tmp/arquivos.txt"
+confere "apt-get install ./balvira*.deb" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${pacotes[@]}"
+
+echo "== programs"
+for p in "${programas[@]}"; do
+  [ "$p" = Balvira ] && p=balvira
+  saida=$(QT_QPA_PLATFORM=offscreen timeout 20 "/usr/bin/$p" --version 2>&1)
+  rc=$?
+  confere "$p --version answers $versao (exit $rc: $saida)" eval '[ $rc -eq 0 ] && [[ $saida == *"$versao"* ]]'
+done
+
+echo "== user, folders, modes"
+modo() { [ "$(stat -c '%U:%G %a' "$1" 2>/dev/null)" = "$2" ]; }
+confere "balvira in dialout and lp" eval 'id -nG balvira | tr " " "\n" | grep -qx dialout && id -nG balvira | tr " " "\n" | grep -qx lp'
+confere "/etc/balvira root:balvira 2775" modo /etc/balvira "root:balvira 2775"
+confere "/var/lib/balvira balvira:balvira 750" modo /var/lib/balvira "balvira:balvira 750"
+confere "/var/log/balvira balvira:balvira 2750" modo /var/log/balvira "balvira:balvira 2750"
+for p in "${programas[@]}"; do
+  [ "$p" = Balvira ] && p=balvira
+  confere "/usr/bin/$p root:root 755" modo "/usr/bin/$p" "root:root 755"
+done
+
+echo "== the first save from the window, by a member of balvira"
+useradd -M -N -g users -G balvira -s /usr/sbin/nologin "$pessoa"
+install -m 0755 "$salvador" "$tmp/salva"
+mkdir -m 0700 "$tmp/casa" && chown "$pessoa" "$tmp/casa"
+salva() {
+  runuser -u "$pessoa" -- env HOME="$tmp/casa" XDG_RUNTIME_DIR="$tmp/casa" QT_QPA_PLATFORM=offscreen \
+    timeout 60 "$tmp/salva" /etc/balvira/config.ini "$@" 2>&1
+}
+porta=$((20000 + RANDOM % 30000))
+while (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; do porta=$((porta + 1)); done
+janela=$(salva edPortaServ="$porta" cbAtivarLogServ=S)
+confere "the window created config.ini without an error ($janela)" [ $? -eq 0 ]
+confere "config.ini belongs to the saver and the balvira group, not readable by others ($(stat -c "%U:%G %A" /etc/balvira/config.ini))" \
+  eval '[[ $(stat -c "%U:%G %A" /etc/balvira/config.ini) == "$pessoa:balvira -rw-"[r-][w-]"---" ]]'
+
+echo "== the service as the unit starts it"
+# The unit's own command line when the package has the unit; the program alone otherwise (it
+# then takes the installed places by itself).
+read -ra comando < <(sed -n 's/^ExecStart=//p' /lib/systemd/system/balvira-service.service 2>/dev/null)
+[ ${#comando[@]} -gt 0 ] || comando=(/usr/bin/balvira-service)
+runuser -u balvira -- "${comando[@]}" >"$tmp/servico.log" 2>&1 &
+runuser_pid=$!
+# runuser stays as the parent of the program it starts.
+espera 10 eval 'servico_pid=$(pgrep -P "$runuser_pid" -x balvira-service)'
+status() { curl -fsS --max-time 5 "http://127.0.0.1:$porta/status" >"$tmp/status.json" 2>/dev/null; }
+confere "GET /status answers ($(tail -3 "$tmp/servico.log"))" espera 30 status
+confere "/status names the version and the installed config.ini ($(cat "$tmp/status.json"))" \
+  eval 'grep -q "\"versao\": *\"$versao\"" "$tmp/status.json" && grep -q "\"config\": *\"/etc/balvira/config.ini\"" "$tmp/status.json"'
+confere "the service runs as balvira" [ "$(ps -o user= -p "${servico_pid:-0}" | tr -d ' ')" = balvira ]
+confere "the outbox is balvira's, in /var/lib/balvira" \
+  espera 10 eval '[ "$(stat -c %U /var/lib/balvira/outbox.sqlite 2>/dev/null)" = balvira ]'
+confere "the service writes its log in /var/log/balvira" \
+  espera 10 eval 'ls /var/log/balvira/balvira-service-*.log >/dev/null 2>&1'
+
+echo "== a save from the window that the service reloads"
+loja=loja-$$
+janela=$(salva edIdIntegracao="$loja")
+confere "the window saved without an error ($janela)" [ $? -eq 0 ]
+confere "the window says the service took the new settings ($janela)" eval '[[ $janela == *"Parâmetros atualizados no Serviço!"* ]]'
+confere "config.ini holds the saved value" grep -q "IdIntegracao=$loja" /etc/balvira/config.ini
+confere "the service logged the reload ($(tail -3 "$tmp/servico.log"))" \
+  espera 10 grep -q "Parâmetros recarregados (/paramupdate).*IdIntegracao" "$tmp/servico.log"
+confere "SIGTERM stops the service" para_servico
+
+echo "== purge"
+confere "apt-get purge" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq balvira balvira-service
+restantes=$(while read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done <"$tmp/arquivos.txt")
+confere "no file of the packages is left ($restantes)" [ -z "$restantes" ]
+for d in /etc/balvira /var/lib/balvira /var/log/balvira; do
+  confere "$d is gone" [ ! -e "$d" ]
+done
+confere "no unit link is left" eval '[ -z "$(find /etc/systemd -name "balvira*" 2>/dev/null)" ]'
+
+echo "instalação: $passaram passed, $falharam failed"
+[ "$falharam" -eq 0 ]
