@@ -34,7 +34,8 @@ size_t DescartaCorpo(char*, size_t tamanho, size_t quantidade, void*) {
 bool Anexa(Lista& lista, const std::string& linha) {
   curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
   if (nova == nullptr) return false;
-  lista.release();
+  // The old head is now inside the new list: hand it over without freeing it.
+  static_cast<void>(lista.release());
   lista.reset(nova);
   return true;
 }

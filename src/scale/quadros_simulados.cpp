@@ -22,7 +22,6 @@ constexpr uint8_t Bit(SituacaoSimulada s) { return static_cast<uint8_t>(1u << st
 constexpr uint8_t kSoPeso = Bit(Estavel);
 constexpr uint8_t kIN = Bit(Estavel) | Bit(Instavel) | Bit(Negativo);
 constexpr uint8_t kINS = kIN | Bit(Sobrecarga);
-constexpr uint8_t kIS = Bit(Estavel) | Bit(Instavel) | Bit(Sobrecarga);
 constexpr uint8_t kNS = Bit(Estavel) | Bit(Negativo) | Bit(Sobrecarga);
 constexpr uint8_t kI = Bit(Estavel) | Bit(Instavel);
 constexpr uint8_t kN = Bit(Estavel) | Bit(Negativo);

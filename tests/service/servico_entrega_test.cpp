@@ -32,7 +32,7 @@ class Entrega : public ServicoEmProcesso {
     std::mutex trava;
     std::vector<nlohmann::json> entregues;
   };
-  ReceptorHttp::Politica Registrando(Registro& r, std::function<int(const PedidoRecebido&)> status) {
+  ReceptorHttp::Politica Registrando(Registro& r, const std::function<int(const PedidoRecebido&)>& status) {
     return [&r, status](const PedidoRecebido& p) {
       const int s = status(p);
       if (s >= 200 && s < 300 && p.Caminho == "/api/pesos") {

@@ -44,7 +44,7 @@ class ReceptorHttp {
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(porta_); }
 
   void Responde(Politica politica);
-  void RespondeSempre(int status, std::string cabecalhosExtras = {});
+  void RespondeSempre(int status, const std::string& cabecalhosExtras = {});
 
   // Closes the listener (new connections are refused) and listens again on the same port.
   void Para();

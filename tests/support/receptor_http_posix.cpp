@@ -121,7 +121,7 @@ void ReceptorHttp::Responde(Politica politica) {
   politica_ = std::move(politica);
 }
 
-void ReceptorHttp::RespondeSempre(int status, std::string extras) {
+void ReceptorHttp::RespondeSempre(int status, const std::string& extras) {
   Responde([status, extras](const PedidoRecebido&) { return RespostaReceptor{status, extras, {}, false}; });
 }
 
