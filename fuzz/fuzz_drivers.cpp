@@ -24,7 +24,6 @@
 #include "device/DEDeDevice.h"
 #include "scale/DEDeBAL.h"
 #include "scale/DEDeBALClass.h"
-#include "scale/DEDeBALDrivers.h"
 #include "scale/DEDeBALModelo.h"
 #include "support/manual_timer.h"
 #include "util/bytes.h"
