@@ -109,7 +109,7 @@ while (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; do porta=$((porta + 1))
 janela=$(salva edPortaServ="$porta" cbAtivarLogServ=S)
 confere "the window created config.ini without an error ($janela)" [ $? -eq 0 ]
 confere "config.ini belongs to the saver and the balvira group, not readable by others ($(stat -c "%U:%G %A" /etc/balvira/config.ini))" \
-  eval '[[ $(stat -c "%U:%G %A" /etc/balvira/config.ini) == "$pessoa:balvira -rw-"[r-][w-]"---" ]]'
+  eval '[[ $(stat -c "%U:%G %A" /etc/balvira/config.ini) == "$pessoa:balvira -rw-"[r-][w-]"----" ]]'
 
 echo "== the service as the unit starts it"
 # The unit's own command line when the package has the unit; the program alone otherwise (it
