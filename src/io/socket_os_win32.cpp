@@ -6,11 +6,17 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "io/sockaddr_conversion.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace balvira {
 namespace {
+
+using sockaddr_conversion::FamilyOf;
+using sockaddr_conversion::FromSockaddr;
+using sockaddr_conversion::ToSockaddr;
 
 thread_local int32_t tLastError = 0;
 
@@ -40,50 +46,6 @@ bool NoSocket(TSocket s) {
   if (s != static_cast<TSocket>(INVALID_SOCKET)) return false;
   Fail(WSAENOTSOCK);
   return true;
-}
-
-int FamilyOf(TSocketFamily family) {
-  switch (family) {
-    case TSocketFamily::SF_IP4: return AF_INET;
-    case TSocketFamily::SF_IP6: return AF_INET6;
-    default: return AF_UNSPEC;
-  }
-}
-
-int ToSockaddr(const TVarSin& sin, sockaddr_storage& out) {
-  std::memset(&out, 0, sizeof out);
-  if (sin.Family == TSocketFamily::SF_IP6) {
-    auto& a = reinterpret_cast<sockaddr_in6&>(out);
-    a.sin6_family = AF_INET6;
-    a.sin6_port = htons(sin.Port);
-    a.sin6_flowinfo = htonl(sin.FlowInfo);
-    std::memcpy(&a.sin6_addr, sin.Addr.data(), 16);
-    a.sin6_scope_id = sin.ScopeId;
-    return sizeof a;
-  }
-  auto& a = reinterpret_cast<sockaddr_in&>(out);
-  a.sin_family = AF_INET;
-  a.sin_port = htons(sin.Port);
-  std::memcpy(&a.sin_addr, sin.Addr.data(), 4);
-  return sizeof a;
-}
-
-TVarSin FromSockaddr(const sockaddr* sa) {
-  TVarSin sin;
-  if (sa->sa_family == AF_INET6) {
-    const auto* a = reinterpret_cast<const sockaddr_in6*>(sa);
-    sin.Family = TSocketFamily::SF_IP6;
-    sin.Port = ntohs(a->sin6_port);
-    sin.FlowInfo = ntohl(a->sin6_flowinfo);
-    std::memcpy(sin.Addr.data(), &a->sin6_addr, 16);
-    sin.ScopeId = a->sin6_scope_id;
-  } else if (sa->sa_family == AF_INET) {
-    const auto* a = reinterpret_cast<const sockaddr_in*>(sa);
-    sin.Family = TSocketFamily::SF_IP4;
-    sin.Port = ntohs(a->sin_port);
-    std::memcpy(sin.Addr.data(), &a->sin_addr, 4);
-  }
-  return sin;
 }
 
 int SetIntOption(TSocket s, int level, int name, int value) {
