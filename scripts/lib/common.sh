@@ -16,7 +16,9 @@ TEST_PACKAGES=(microsocks dante-server tinyproxy-bin openssh-server openssh-clie
                # the install tree's check: completion as bash runs it, pages, menu entry
                bash-completion man-db desktop-file-utils appstream
                # the installed-package check reads the service's /status
-               curl)
+               curl
+               # https on loopback for the service's posts: a test authority, a TLS end
+               openssl socat)
 
 # The Windows build: the mingw-w64 cross compiler (its -posix thread model), GoogleTest's
 # sources to cross-build, and Wine (64-bit only) to run the programs; python3 holds the peers.

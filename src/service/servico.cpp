@@ -111,6 +111,9 @@ void Servico::Inicia() {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(opcoes_.Config, ec))
     registro_.Aviso("Arquivo de configuração não encontrado: " + opcoes_.Config + "; usando os padrões");
+  if (const auto autoridade = CertificadosDoAmbiente())
+    registro_.Info("Certificados https confiáveis: " + autoridade->Arquivo + " (" + autoridade->Variavel +
+                   "), no lugar dos do sistema");
   Manutencao();
   entregador_.Destino(DestinoDe(config_));
   try {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -57,6 +58,14 @@ Desfecho DesfechoDe(const RespostaPost& r) {
 
 std::string AgenteDoServico() { return std::string("Balvira/") + BALVIRA_VERSAO; }
 
+std::optional<CertificadosConfiaveis> CertificadosDoAmbiente() {
+  for (const char* variavel : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+    const char* arquivo = std::getenv(variavel);
+    if (arquivo && *arquivo) return CertificadosConfiaveis{variavel, arquivo};
+  }
+  return std::nullopt;
+}
+
 RespostaPost Posta(const PedidoPost& p, const std::atomic<bool>* abandona) {
   IniciaCurl();
   RespostaPost r;
@@ -83,6 +92,8 @@ RespostaPost Posta(const PedidoPost& p, const std::atomic<bool>* abandona) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  const auto autoridade = CertificadosDoAmbiente();
+  if (autoridade) curl_easy_setopt(c, CURLOPT_CAINFO, autoridade->Arquivo.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, GuardaInicio);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.InicioCorpo);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);

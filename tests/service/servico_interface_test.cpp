@@ -35,7 +35,12 @@ TEST_F(Interface, SoHostsLocaisSoGetSemCorpoCabecalhosLimitados) {
   for (const auto& [host, status] : hosts) EXPECT_EQ(PedeAoServico(portaServico, "/status", host).Status, status) << host;
 
   EXPECT_EQ(PedeAoServico(portaServico, "/nada").Status, 404);
-  EXPECT_EQ(PedeAoServico(portaServico, "/paramupdate", "localhost", "POST").Status, 405);
+  // Only GET: HEAD too is refused, so that no method but the one the window uses reaches a route.
+  const std::pair<std::string, std::string> outrosMetodos[] = {
+      {"POST", "/paramupdate"}, {"HEAD", "/status"}, {"HEAD", "/paramupdate"}, {"DELETE", "/status"}, {"OPTIONS", "/status"},
+  };
+  for (const auto& [metodo, caminho] : outrosMetodos)
+    EXPECT_EQ(PedeAoServico(portaServico, caminho, "localhost", metodo).Status, 405) << metodo << " " << caminho;
   EXPECT_EQ(PedeAoServico(portaServico, "/status", "localhost", "PUT", "Content-Length: 2\r\n\r\nab").Status, 405);
   EXPECT_EQ(PedeAoServico(portaServico, "/status", "localhost", "GET", "Content-Length: 5\r\n\r\nabcde").Status, 413);
   const RespostaServico enorme =

@@ -61,6 +61,11 @@ const char* NomeFonte(FonteLeitura f) {
   return "";
 }
 
+std::string Autoridades() {
+  const auto autoridade = CertificadosDoAmbiente();
+  return autoridade ? autoridade->Arquivo + " (" + autoridade->Variavel + ")" : "os do sistema";
+}
+
 bool UrlAceita(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
 }  // namespace
@@ -90,6 +95,7 @@ Verificacao VerificaConfig(const std::string& config, const std::string& pastaEs
              "pesos para: " + (peso.empty() ? "(não enviados: URL ou EndpointEnvioPeso vazio)" : peso) + "\n" +
              "status para: " + (status.empty() ? "(não enviados: EndpointEnvioStatus vazio)" : status) + "\n" +
              "token: " + (c.Token.empty() ? "(nenhum)" : "***") + "\n" +
+             "certificados https: " + Autoridades() + "\n" +
              "CaracterTerminator=" + c.CaracterTerminator +
              ": não usado nesta versão (a camada da balança lê respostas inteiras)\n";
   return v;
