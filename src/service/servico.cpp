@@ -112,8 +112,7 @@ void Servico::Inicia() {
   if (!std::filesystem::is_regular_file(opcoes_.Config, ec))
     registro_.Aviso("Arquivo de configuração não encontrado: " + opcoes_.Config + "; usando os padrões");
   if (const auto autoridade = CertificadosDoAmbiente())
-    registro_.Info("Certificados https confiáveis: " + autoridade->Arquivo + " (" + autoridade->Variavel +
-                   "), no lugar dos do sistema");
+    registro_.Info("Certificados https confiáveis: " + autoridade->Arquivo + " (" + autoridade->Variavel + ")");
   Manutencao();
   entregador_.Destino(DestinoDe(config_));
   try {
@@ -189,11 +188,16 @@ void Servico::Manutencao() {
   }
 }
 
-bool Servico::Saudavel(int64_t limiteMs) const {
+bool Servico::HoraDeAvisarOVigia(int64_t periodoMs) {
   const int64_t agora = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
-  return agora - laco_.SinalDeVida() < limiteMs && agora - entregador_.SinalDeVida() < limiteMs;
+  const int64_t ultimo = ultimoAvisoAoVigiaMs_;
+  if (agora - ultimo < periodoMs / 2) return false;
+  // A loop's sign of life from before the last notice proves nothing new.
+  if (laco_.SinalDeVida() <= ultimo || entregador_.SinalDeVida() <= ultimo) return false;
+  ultimoAvisoAoVigiaMs_ = agora;
+  return true;
 }
 
 void Servico::AnotaErro(const std::string& erro) {

@@ -50,8 +50,10 @@ class Servico {
 
   // Work of the main thread: moves the listener after a port change, prunes old logs daily.
   void Manutencao();
-  // Both loops went round within `limiteMs`.
-  bool Saudavel(int64_t limiteMs) const;
+  // Whether to send WATCHDOG=1 now, for a supervisor that wants one every `periodoMs`: half
+  // the period passed since the last one and both loops went round since then. A loop held in
+  // a read or a post holds the notice back, so the supervisor sees it.
+  bool HoraDeAvisarOVigia(int64_t periodoMs);
 
   uint16_t PortaEscutada() const { return http_.Porta(); }
   std::string StatusJson() const;
@@ -78,6 +80,7 @@ class Servico {
   std::atomic<bool> parado_{false};
   std::optional<std::string> ultimoErro_;
   std::chrono::steady_clock::time_point inicio_;
+  int64_t ultimoAvisoAoVigiaMs_ = 0;
   std::string diaDaPoda_;
 };
 

@@ -24,9 +24,7 @@ int Executa(const balvira::service::OpcoesServico& opcoes) {
   Servico servico(opcoes);
   servico.Inicia();
   NotificaPronto();
-  const uint64_t watchdogUs = WatchdogUs();
-  const int64_t limiteMs = watchdogUs ? static_cast<int64_t>(watchdogUs / 1000) : 0;
-  int64_t desdeVivoMs = 0;
+  const auto periodoVigiaMs = static_cast<int64_t>(WatchdogUs() / 1000);
   for (;;) {
     const Sinal sinal = EsperaSinal(kPassoMs);
     if (sinal == Sinal::Termina) break;
@@ -38,11 +36,7 @@ int Executa(const balvira::service::OpcoesServico& opcoes) {
       }
     }
     servico.Manutencao();
-    desdeVivoMs += kPassoMs;
-    if (limiteMs && desdeVivoMs >= limiteMs / 2 && servico.Saudavel(limiteMs)) {
-      NotificaVivo();
-      desdeVivoMs = 0;
-    }
+    if (periodoVigiaMs && servico.HoraDeAvisarOVigia(periodoVigiaMs)) NotificaVivo();
   }
   NotificaParando();
   servico.Para();
