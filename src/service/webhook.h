@@ -40,13 +40,14 @@ struct PedidoPost {
 // "Balvira/<version>".
 std::string AgenteDoServico();
 
-// A private certificate authority named in the environment the way curl's own tool reads it:
-// CURL_CA_BUNDLE, else SSL_CERT_FILE. The file then replaces the system's store for https
-// posts; nothing when neither is set (or both are empty).
+// A PEM file of trusted certificate authorities, and the variable that named it.
 struct CertificadosConfiaveis {
   std::string Variavel;
   std::string Arquivo;
 };
+// A private authority named in the environment the way curl's own tool reads it:
+// CURL_CA_BUNDLE, else SSL_CERT_FILE. Its file then replaces the system's store for https
+// posts; nothing when neither is set (or both are empty).
 std::optional<CertificadosConfiaveis> CertificadosDoAmbiente();
 
 // Posts once. `abandona` set while the post runs cuts it short (a network error).

@@ -83,14 +83,6 @@ TEST_P(AutoridadePrivada, SemElaNadaEntregueEGuardadoComEleEntregue) {
 
 INSTANTIATE_TEST_SUITE_P(Variaveis, AutoridadePrivada, ::testing::Values("CURL_CA_BUNDLE", "SSL_CERT_FILE"));
 
-TEST_F(ApiHttps, CurlCaBundleValeMaisQueSslCertFile) {
-  ApiComCertificado("DNS:localhost");
-  ScopedEnv confia("CURL_CA_BUNDLE", autoridade.Certificado());
-  ScopedEnv outro("SSL_CERT_FILE", "/nao/existe.pem");
-  Inicia();
-  EXPECT_TRUE(EsperaCorpos("/api/status", 1, kLimite)) << servico->Output();
-}
-
 // A trusted authority does not make any name good: the certificate must name the host the
 // URL names, a DNS name or an address.
 TEST_F(ApiHttps, NomeQueNaoEODoCertificadoRecusado) {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "support/child_process_posix.h"
 #include "support/receptor_http.h"
 
 namespace balvira::service {
@@ -15,6 +16,32 @@ TEST(Webhook, JuntaComUmaBarraSo) {
   EXPECT_EQ(JuntaUrl("http://h:1//", "//pesos"), "http://h:1/pesos");
   EXPECT_EQ(JuntaUrl("http://h:1", ""), "");
   EXPECT_EQ(JuntaUrl("", "pesos"), "");
+}
+
+TEST(Webhook, AutoridadeDoAmbienteComoACurl) {
+  struct Caso {
+    std::optional<std::string> pacote, arquivo;  // CURL_CA_BUNDLE, SSL_CERT_FILE
+    std::optional<std::string> variavel, escolhido;
+  };
+  const Caso casos[] = {
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"/a.pem", std::nullopt, "CURL_CA_BUNDLE", "/a.pem"},
+      {std::nullopt, "/b.pem", "SSL_CERT_FILE", "/b.pem"},
+      {"/a.pem", "/b.pem", "CURL_CA_BUNDLE", "/a.pem"},
+      {"", "/b.pem", "SSL_CERT_FILE", "/b.pem"},
+      {"", "", std::nullopt, std::nullopt},
+  };
+  for (const auto& caso : casos) {
+    test::ScopedEnv pacote("CURL_CA_BUNDLE", caso.pacote);
+    test::ScopedEnv arquivo("SSL_CERT_FILE", caso.arquivo);
+    const auto autoridade = CertificadosDoAmbiente();
+    const std::string qual = caso.pacote.value_or("-") + " " + caso.arquivo.value_or("-");
+    ASSERT_EQ(autoridade.has_value(), caso.variavel.has_value()) << qual;
+    if (autoridade) {
+      EXPECT_EQ(autoridade->Variavel, *caso.variavel) << qual;
+      EXPECT_EQ(autoridade->Arquivo, *caso.escolhido) << qual;
+    }
+  }
 }
 
 TEST(Webhook, DesfechoDoStatus) {
