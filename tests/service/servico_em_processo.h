@@ -94,7 +94,7 @@ class ServicoEmProcesso : public ::testing::Test {
   // Every log file and the process's own output, for searching.
   std::string TodosOsLogs() const;
 
-  // Replaces the pty scale by a new one (the old port disappears) and points the link at it.
+  // Replaces the scale by a new one (the old port disappears) and points the link at it.
   void TrocaBalanca();
   void RemoveBalanca();
 
