@@ -335,9 +335,10 @@ TEST(BalviraSimNoTerminal, ComandosMudamALeituraErrosExplicadosEQSaiRemovendoOLi
     sim.Digita(r.linha);
     EXPECT_TRUE(sim.Imprimiu(std::string("\n") + r.mensagem + "\n")) << sim.Saida();
   }
-  // Refused lines change nothing: the scale stays silent, and it goes on taking commands.
+  // Refused lines change nothing: the scale stays silent, and it goes on taking commands. A
+  // new state or weight ends a silence.
   EXPECT_EQ(bal->LePeso(300), kPesoErroLeitura) << bal->UltimaResposta();
-  digita({"w 3", 3});
+  for (const Passo& p : {Passo{"u", -1}, {"s", kPesoErroLeitura}, {"w 3", 3}}) digita(p);
 
   sim.Digita("q");
   EXPECT_EQ(sim.EsperaFim(), std::optional<int>(0));
