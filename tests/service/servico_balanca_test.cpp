@@ -1,5 +1,5 @@
 // The scale's state as the service sees it and posts it: silence, a port that disappears and
-// comes back, a port held by another program.
+// comes back (balvira-sim as the scale), a port held by another program.
 
 #include <gtest/gtest.h>
 
@@ -24,15 +24,16 @@ class EstadoDaBalanca : public ServicoEmProcesso {
 };
 
 TEST_F(EstadoDaBalanca, SilencioViraSemRespostaEVoltaAOnline) {
+  UsaSimulador();
   EscreveConfig();
   Inicia();
   ASSERT_TRUE(EsperaCorpos("/api/status", 1, kLimite));
-  escala->Answer(kENQ, "");
+  simulador->Digita("s");
   ASSERT_TRUE(EsperaCorpos("/api/status", 2, kLimite));
   // Still silent through several new attempts (the port reopens every 300 ms): no flapping.
   ASSERT_TRUE(EsperaPerguntas(6, kLimite));
   EXPECT_EQ(StatusPostados(), (std::vector<std::string>{"online", "sem_resposta"}));
-  escala->Answer(kENQ, QuadroFilizola(0));
+  simulador->Digita("s");
   ASSERT_TRUE(EsperaCorpos("/api/status", 3, kLimite));
   EXPECT_EQ(StatusPostados(), (std::vector<std::string>{"online", "sem_resposta", "online"}));
   const auto corpos = Corpos("/api/status");
@@ -42,6 +43,7 @@ TEST_F(EstadoDaBalanca, SilencioViraSemRespostaEVoltaAOnline) {
 }
 
 TEST_F(EstadoDaBalanca, PortaQueSomeEVoltaELidaDeNovoSemReiniciar) {
+  UsaSimulador();
   EscreveConfig();
   Inicia();
   ASSERT_TRUE(EsperaEstado("online"));
@@ -49,7 +51,7 @@ TEST_F(EstadoDaBalanca, PortaQueSomeEVoltaELidaDeNovoSemReiniciar) {
   ASSERT_TRUE(EsperaEstado("porta_indisponivel")) << Status().dump();
   EXPECT_FALSE(Status()["balanca"]["mensagem"].get<std::string>().empty());
   TrocaBalanca();
-  escala->Answer(kENQ, QuadroFilizola(0.9));
+  simulador->Digita("w 0.9");
   ASSERT_TRUE(EsperaCorpos("/api/pesos", 1, kLimite)) << Status().dump();
   EXPECT_DOUBLE_EQ(Corpos("/api/pesos")[0]["peso"].get<double>(), 0.9);
   ASSERT_TRUE(EsperaCorpos("/api/status", 3, kLimite));

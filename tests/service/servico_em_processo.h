@@ -18,11 +18,13 @@
 #include "support/peer_process.h"
 #include "support/pty_scale.h"
 #include "support/receptor_http.h"
+#include "support/simulador_em_processo.h"
 
 namespace balvira::test {
 
-// The program under test (a compile definition of the test target).
+// The program under test and the simulated scale (compile definitions of the test target).
 std::string CaminhoDoServico();
+std::string CaminhoDoSimulador();
 
 struct RespostaServico {
   int Status = 0;  // 0: no answer (connection refused or closed)
@@ -92,9 +94,15 @@ class ServicoEmProcesso : public ::testing::Test {
   // Every log file and the process's own output, for searching.
   std::string TodosOsLogs() const;
 
-  // Replaces the pty scale by a new one (the old port disappears) and points the link at it.
+  // Replaces the scale by a new one (the old port disappears) and points the link at it.
   void TrocaBalanca();
   void RemoveBalanca();
+
+  // From now on the scale is balvira-sim playing Filizola at 0 kg on the link, `argumentos`
+  // after those (a --model there wins); TrocaBalanca and RemoveBalanca start and stop it.
+  void UsaSimulador(const std::vector<std::string>& argumentos = {});
+  // Waits until the simulator sent `quadro` `n` more times than now.
+  bool EsperaEnvios(const std::string& quadro, size_t n, int limiteMs);
 
   PastaTemporaria pasta;
   // The link must look like a device ("/dev/...") to be opened as a serial port.
@@ -106,6 +114,8 @@ class ServicoEmProcesso : public ::testing::Test {
   ~ServicoEmProcesso() override;
   uint16_t portaServico = 0;
   std::unique_ptr<PtyScale> escala;
+  std::unique_ptr<SimuladorEmProcesso> simulador;
+  std::optional<std::vector<std::string>> argumentosDoSimulador_;
   ReceptorHttp api;
   std::unique_ptr<PeerProcess> servico;
   std::map<std::string, std::string> chaves_;

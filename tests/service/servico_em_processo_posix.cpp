@@ -18,9 +18,13 @@
 #include <sstream>
 
 #include "support/child_process_posix.h"
+#include "util/logfile.h"
 
 namespace balvira::test {
 namespace {
+
+// How the simulator prints a request it received.
+const std::string kPerguntaImpressa = "RX <- ";
 
 std::string LeArquivo(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -32,6 +36,7 @@ std::string LeArquivo(const std::filesystem::path& p) {
 }  // namespace
 
 std::string CaminhoDoServico() { return BALVIRA_SERVICE_PATH; }
+std::string CaminhoDoSimulador() { return BALVIRA_SIM_PATH; }
 
 RespostaServico PedeAoServico(uint16_t porta, const std::string& caminho, const std::string& host,
                               const std::string& metodo, const std::string& extras) {
@@ -131,18 +136,35 @@ ServicoEmProcesso::~ServicoEmProcesso() {
 }
 
 void ServicoEmProcesso::TrocaBalanca() {
-  escala.reset();
+  RemoveBalanca();
+  if (argumentosDoSimulador_) {
+    std::vector<std::string> argumentos = {"--model", "balFilizola", "--pty", porta, "--weight", "0"};
+    argumentos.insert(argumentos.end(), argumentosDoSimulador_->begin(), argumentosDoSimulador_->end());
+    simulador = std::make_unique<SimuladorEmProcesso>(CaminhoDoSimulador(), argumentos);
+    ASSERT_EQ(simulador->Linha("link "), porta) << simulador->Saida();
+    return;
+  }
   escala = std::make_unique<PtyScale>();
   escala->Answer(kENQ, QuadroFilizola(0));
-  std::error_code ec;
-  std::filesystem::remove(porta, ec);
   std::filesystem::create_symlink(escala->Port(), porta);
 }
 
+// A simulator removes its own link when it stops.
 void ServicoEmProcesso::RemoveBalanca() {
   escala.reset();
+  simulador.reset();
   std::error_code ec;
   std::filesystem::remove(porta, ec);
+}
+
+void ServicoEmProcesso::UsaSimulador(const std::vector<std::string>& argumentos) {
+  argumentosDoSimulador_ = argumentos;
+  TrocaBalanca();
+}
+
+bool ServicoEmProcesso::EsperaEnvios(const std::string& quadro, size_t n, int limiteMs) {
+  const std::string impresso = "TX -> " + TraduzNaoImprimiveis(quadro) + "\n";
+  return simulador->Imprimiu(impresso, simulador->Vezes(impresso) + n, limiteMs);
 }
 
 void ServicoEmProcesso::EscreveConfig(const std::map<std::string, std::string>& chaves) {
@@ -227,6 +249,7 @@ bool ServicoEmProcesso::EsperaCorpos(const std::string& caminho, size_t n, int l
 }
 
 bool ServicoEmProcesso::EsperaPerguntas(size_t n, int limiteMs) {
+  if (simulador) return simulador->Imprimiu(kPerguntaImpressa, simulador->Vezes(kPerguntaImpressa) + n, limiteMs);
   const size_t agora = escala->Received().size();
   return escala->WaitReceived(agora + n * kENQ.size(), limiteMs);
 }

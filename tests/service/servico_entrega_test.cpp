@@ -96,6 +96,43 @@ TEST_F(Entrega, ApiForaDoArRecusa500E503SilencioDepoisEntregaTodasEmOrdem) {
   EXPECT_EQ(pedidos[0].Cabecalho("idempotency-key"), pedidos[3].Cabecalho("idempotency-key"));
 }
 
+// The whole chain as at a counter: balvira-sim as the scale, products placed and taken off
+// while the API is down; once it is back every weighing arrives, by the rules, in order, once.
+TEST_F(Entrega, PesagensDoSimuladorComAApiForaDoArChegamTodasEmOrdem) {
+  UsaSimulador();
+  EscreveConfig({{"Webhook/EndpointEnvioStatus", ""}});
+  api.Para();
+  Inicia();
+  struct Produto {
+    const char* digitado;
+    double kg;
+  };
+  // Two equal products one after the other; each rests on the pan for a few reads.
+  const std::vector<Produto> produtos = {{"w 1.25", 1.25}, {"w 1,25", 1.25}, {"w 0.5", 0.5}, {"w 2", 2}};
+  for (const auto& p : produtos) {
+    simulador->Digita(p.digitado);
+    ASSERT_TRUE(EsperaEnvios(QuadroFilizola(p.kg), 3, kLimite)) << p.digitado;
+    simulador->Digita("z");
+    ASSERT_TRUE(EsperaEnvios(QuadroFilizola(0), 3, kLimite));
+  }
+  ASSERT_TRUE(EsperaStatus([&](const auto& s) { return s["outbox"]["pendentes"] == produtos.size(); }, kLimite))
+      << Status().dump();
+
+  Registro r;
+  api.Responde(Registrando(r, [](const PedidoRecebido&) { return 200; }));
+  ASSERT_TRUE(api.Retoma());
+  ASSERT_EQ(PedeAoServico(portaServico, "/paramupdate").Status, 200);  // no wait for the backoff
+  ASSERT_TRUE(EsperaStatus([](const auto& s) { return s["outbox"]["pendentes"] == 0; }, kLimite));
+  std::lock_guard l(r.trava);
+  ASSERT_EQ(r.entregues.size(), produtos.size());
+  std::set<std::string> ids;
+  for (size_t i = 0; i < produtos.size(); ++i) {
+    EXPECT_DOUBLE_EQ(r.entregues[i]["peso"].get<double>(), produtos[i].kg) << "in order";
+    ids.insert(r.entregues[i]["id"].get<std::string>());
+  }
+  EXPECT_EQ(ids.size(), produtos.size());
+}
+
 TEST_F(Entrega, Erro401AteOTokenCorrigidoPeloParamupdateEntaoEntregaLogo) {
   EscreveConfig({{"Webhook/EndpointEnvioStatus", ""}, {"Webhook/Token", "token-velho-111"}});
   Registro r;

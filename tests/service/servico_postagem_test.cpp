@@ -1,5 +1,5 @@
-// The built service against a pty scale and a loopback API: which readings become posts, with
-// what headers and fields, from both sources of readings.
+// The built service against balvira-sim as the scale and a loopback API: which readings become
+// posts, with what headers and fields, from both sources of readings.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <set>
 
 #include "servico_em_processo.h"
+#include "scale/quadros_simulados.h"
 #include "support/child_process_posix.h"
 
 namespace balvira::test {
@@ -17,20 +18,22 @@ constexpr int kLimite = 15000;
 class Postagem : public ServicoEmProcesso {};
 
 TEST_F(Postagem, ProdutoEmRepousoUmaVezDoisIguaisDuasVezesComCabecalhosECampos) {
+  UsaSimulador();
   EscreveConfig();
   Inicia();
   ASSERT_TRUE(EsperaPerguntas(3, kLimite));
-  escala->Answer(kENQ, QuadroFilizola(1.25));
+  simulador->Digita("w 1.25");
   ASSERT_TRUE(EsperaCorpos("/api/pesos", 1, kLimite));
-  ASSERT_TRUE(EsperaPerguntas(10, kLimite)) << "the product rests on the pan";
-  escala->Answer(kENQ, QuadroFilizola(0));
-  ASSERT_TRUE(EsperaPerguntas(3, kLimite));
-  escala->Answer(kENQ, kFilizolaInstavel);
-  ASSERT_TRUE(EsperaPerguntas(5, kLimite));
-  escala->Answer(kENQ, QuadroFilizola(1.25));
+  ASSERT_TRUE(EsperaEnvios(QuadroFilizola(1.25), 10, kLimite)) << "the product rests on the pan";
+  simulador->Digita("z");
+  ASSERT_TRUE(EsperaEnvios(QuadroFilizola(0), 3, kLimite));
+  simulador->Digita("u");
+  ASSERT_TRUE(EsperaEnvios(kFilizolaInstavel, 5, kLimite));
+  EXPECT_EQ(Corpos("/api/pesos").size(), 1u) << "nothing is posted while the weight moves";
+  simulador->Digita("w 1.25");
   ASSERT_TRUE(EsperaCorpos("/api/pesos", 2, kLimite));
-  escala->Answer(kENQ, QuadroFilizola(0.004));  // below the minimum
-  ASSERT_TRUE(EsperaPerguntas(10, kLimite));
+  simulador->Digita("w 0.004");  // below the minimum
+  ASSERT_TRUE(EsperaEnvios(QuadroFilizola(0.004), 10, kLimite));
 
   const auto corpos = Corpos("/api/pesos");
   ASSERT_EQ(corpos.size(), 2u);
@@ -62,41 +65,44 @@ TEST_F(Postagem, ProdutoEmRepousoUmaVezDoisIguaisDuasVezesComCabecalhosECampos) 
 }
 
 TEST_F(Postagem, SemCompararCadaLeituraEstavelPostadaNoRitmoDoIntervalo) {
+  UsaSimulador({"--weight", "2"});
   EscreveConfig({{"Balanca/CompararPesoAnterior", "N"}, {"Service/IntervaloPosEnvioPesoAPI", "200"}});
   Inicia();
-  escala->Answer(kENQ, QuadroFilizola(2));
   ASSERT_TRUE(EsperaCorpos("/api/pesos", 3, kLimite));
   for (const auto& c : Corpos("/api/pesos")) EXPECT_DOUBLE_EQ(c["peso"].get<double>(), 2.0);
 }
 
 TEST_F(Postagem, ZeraPesoAnteriorPorTempo) {
+  UsaSimulador({"--weight", "3"});
   EscreveConfig({{"Service/IntervaloZeraPesoAnterior", "400"}});
   Inicia();
-  escala->Answer(kENQ, QuadroFilizola(3));
   ASSERT_TRUE(EsperaCorpos("/api/pesos", 2, kLimite)) << "the resting product is posted again after 400 ms";
 }
 
+// A scale that sends by itself, read by the scale's own monitoring.
 TEST_F(Postagem, MonitoramentoDaBalancaSemPerguntas) {
-  EscreveConfig({{"Service/MonitorarBalancaManual", "N"}, {"Balanca/MonitorarBalanca", "S"},
+  UsaSimulador({"--model", "balLibratek", "--period", "50"});
+  EscreveConfig({{"Balanca/Modelo", std::to_string(static_cast<int>(TDEDeBALModelo::balLibratek))},
+                 {"Service/MonitorarBalancaManual", "N"}, {"Balanca/MonitorarBalanca", "S"},
                  {"Balanca/IntervaloMonitorarMs", "50"}});
   Inicia();
   ASSERT_TRUE(EsperaStatus([](const auto& s) { return s["balanca"]["estado"] == "online"; }, kLimite));
-  escala->SendEvery(QuadroFilizola(0.75), 50);
+  simulador->Digita("w 0.75");
   ASSERT_TRUE(EsperaCorpos("/api/pesos", 1, kLimite));
-  ASSERT_TRUE(WaitUntil([&] { return escala->FramesSent() > 20; }, kLimite));
-  escala->StopSending();
+  ASSERT_TRUE(EsperaEnvios(QuadroSimulado(TDEDeBALModelo::balLibratek, {.Peso = 0.75}), 20, kLimite));
   const auto corpos = Corpos("/api/pesos");
   EXPECT_EQ(corpos.size(), 1u);
   EXPECT_DOUBLE_EQ(corpos.at(0)["peso"].get<double>(), 0.75);
-  EXPECT_EQ(escala->Received(), "") << "a listening scale is never asked";
+  EXPECT_EQ(corpos.at(0)["modelo"], "balLibratek");
+  EXPECT_EQ(simulador->Vezes("RX <- "), 0u) << "a listening scale is never asked";
 }
 
 TEST_F(Postagem, ComAsDuasFontesALeituraDoServicoVence) {
+  UsaSimulador({"--weight", "0.5"});
   EscreveConfig({{"Balanca/MonitorarBalanca", "S"}});
   Inicia();
-  escala->Answer(kENQ, QuadroFilizola(0.5));
   ASSERT_TRUE(EsperaCorpos("/api/pesos", 1, kLimite));
-  EXPECT_GE(escala->Received().size(), 1u) << "the service polls the scale";
+  EXPECT_GE(simulador->Vezes("RX <- [ENQ]"), 1u) << "the service polls the scale";
 }
 
 TEST_F(Postagem, SemFonteNadaPostadoEPesoSobDemanda) {

@@ -28,9 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Spawns `path` in a group of its own, standard input from /dev/null and both outputs to
+// Spawns `path` in a group of its own, standard input from `inputPath` and both outputs to
 // `logPath`; -1 when it cannot be started.
-pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::string& logPath) {
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::string& logPath,
+            const std::string& inputPath = "/dev/null") {
   std::vector<std::string> argv{path};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargs;
@@ -38,7 +39,7 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const
   cargs.push_back(nullptr);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 0, inputPath.c_str(), O_RDONLY | O_NOCTTY, 0);
   posix_spawn_file_actions_addopen(&files, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&files, 1, 2);
   posix_spawnattr_t attributes;
@@ -128,14 +129,15 @@ bool UnixSocketAccepts(const std::string& path) {
 ChildProcess::~ChildProcess() { Stop(); }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& logPath, std::string& why) {
+                         const std::string& logPath, std::string& why, const std::string& inputPath) {
   Stop();
+  exitStatus_.reset();
   const auto path = FindProgram(program);
   if (!path) {
     why = program + " is not installed";
     return false;
   }
-  pid_ = Spawn(*path, args, logPath);
+  pid_ = Spawn(*path, args, logPath, inputPath);
   if (pid_ < 0) {
     why = "could not start " + *path;
     return false;
@@ -145,9 +147,15 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 
 bool ChildProcess::Running() {
   if (pid_ <= 0) return false;
-  if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
-  pid_ = -1;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+  Ended(status);
   return false;
+}
+
+void ChildProcess::Ended(int status) {
+  exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_ = -1;
 }
 
 void ChildProcess::Stop() {
@@ -157,9 +165,10 @@ void ChildProcess::Stop() {
   WaitUntil([&] { return !Running(); }, kStopWaitMs);
   if (pid_ > 0) {
     ::kill(-group, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    Ended(status);
   }
-  pid_ = -1;
 }
 
 ScratchDir::ScratchDir(const std::string& prefix) {

@@ -33,16 +33,20 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts `program` with `args`, its output appended to `logPath`; false with `why` when
-  // it is not installed or cannot be started.
+  // Starts `program` with `args`, its output appended to `logPath` and its standard input
+  // read from `inputPath`; false with `why` when it is not installed or cannot be started.
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& logPath,
-             std::string& why);
+             std::string& why, const std::string& inputPath = "/dev/null");
   bool Running();
+  // How it ended: its exit status, -1 when a signal ended it; nothing while it runs.
+  std::optional<int> ExitStatus() const { return exitStatus_; }
   // SIGTERM to its group, SIGKILL after a bounded wait; harmless when not running.
   void Stop();
 
  private:
+  void Ended(int status);
   pid_t pid_ = -1;
+  std::optional<int> exitStatus_;
 };
 
 // A directory of its own under /tmp, removed with everything in it.

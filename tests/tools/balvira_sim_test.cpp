@@ -1,7 +1,6 @@
 // balvira-sim read by the real drivers: every model at a weight and in each state its frame
 // can carry, over a pty, its link, TCP and a paced wire; scripts, prices and reconnection.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "support/child_process_posix.h"
 #include "support/manual_timer.h"
 #include "support/pty_pair.h"
+#include "support/simulador_em_processo.h"
 #include "util/weight.h"
 
 namespace balvira {
@@ -41,48 +40,10 @@ using Relogio = std::chrono::steady_clock;
 
 constexpr double W = 1.234;
 
-// The simulator as a child process; its port comes from what it prints.
-class Simulador {
+// The simulator under test, run as a person runs it at a terminal.
+class Simulador : public SimuladorEmProcesso {
  public:
-  explicit Simulador(const std::vector<std::string>& args) : exec_(args, {}, BALVIRA_SIM_PATH) {}
-  ~Simulador() { Termina(); }
-
-  // The rest of the first printed line that starts with `prefixo`; empty when none came.
-  std::string Linha(const std::string& prefixo, int limiteMs = 10000) {
-    std::string achada;
-    const std::regex linha("(^|\n)" + prefixo + "([^\n]*)\n");
-    exec_.EsperaSaida(
-        [&](const std::string& saida) {
-          std::smatch m;
-          if (!std::regex_search(saida, m, linha)) return false;
-          achada = m[2];
-          return true;
-        },
-        limiteMs);
-    return achada;
-  }
-
-  bool Imprimiu(const std::string& texto, size_t vezes = 1, int limiteMs = 10000) {
-    return exec_.EsperaSaida([&](const std::string& s) { return Contagem(s, texto) >= vezes; }, limiteMs);
-  }
-
-  static size_t Contagem(const std::string& s, const std::string& texto) {
-    size_t n = 0;
-    for (size_t p = s.find(texto); p != std::string::npos; p = s.find(texto, p + 1)) ++n;
-    return n;
-  }
-
-  // Ends it as a person would, with SIGTERM.
-  void Termina() {
-    if (terminado_) return;
-    terminado_ = true;
-    exec_.Sinal(SIGTERM);
-    exec_.Termina(5000);
-  }
-
- private:
-  CliEmExecucao exec_;
-  bool terminado_ = false;
+  explicit Simulador(const std::vector<std::string>& args) : SimuladorEmProcesso(BALVIRA_SIM_PATH, args) {}
 };
 
 bool Generico(TDEDeBALModelo m) { return m == balNenhum || m == balGenerica || m == balMarte; }
@@ -226,7 +187,7 @@ TEST(BalviraSim, LinkFixoLidoPeloCli) {
     EXPECT_TRUE(sim.Imprimiu("RX <- [ENQ]"));
     EXPECT_TRUE(sim.Imprimiu("TX -> [STX]01234[ETX]"));
   }
-  sim.Termina();
+  sim.Para();
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link))) << "the link outlived the simulator";
 }
 
@@ -338,6 +299,50 @@ TEST(BalviraSim, PrecoComAckOuNakEComandosImpressos) {
     dynamic_cast<TDEDeBALSelfCheckout&>(bal->BAL()).ZerarDispositivo();
     EXPECT_TRUE(sim.Imprimiu("COMANDO zerar"));
   }
+}
+
+// ---- Live commands typed on its terminal ------------------------------------------------
+
+// Each line typed changes what the next reads give. The simulator takes typed lines between
+// two requests, so the reader reads until the change shows.
+TEST(BalviraSimNoTerminal, ComandosMudamALeituraErrosExplicadosEQSaiRemovendoOLink) {
+  ScratchDir pasta("balvira-sim");
+  const std::string link = pasta.Path() + "/balanca";
+  Simulador sim({"--model", "balToledo", "--pty", link, "--weight", "1", "--quiet"});
+  ASSERT_EQ(sim.Linha("link "), link);
+  auto bal = Componente(balToledo, link);
+  struct Passo {
+    const char* comando;
+    double leitura;
+  };
+  const auto digita = [&](const Passo& p) {
+    SCOPED_TRACE(p.comando);
+    sim.Digita(p.comando);
+    EXPECT_TRUE(WaitUntil([&] { return bal->LePeso(300) == p.leitura; }, 10000))
+        << "last answer: " << bal->UltimaResposta();
+  };
+  for (const Passo& p : {Passo{"w 2.5", 2.5}, {"u", -1}, {"w 1,25", 1.25}, {"n", -2}, {"o", -10}, {"z", 0},
+                         {"w 0.75", 0.75}, {"s", kPesoErroLeitura}, {"s", 0.75}, {"s", kPesoErroLeitura}})
+    digita(p);
+
+  struct Recusa {
+    const char* linha;
+    const char* mensagem;
+  };
+  for (const Recusa& r : {Recusa{"x", "comando desconhecido: x (comandos: w KG, u, n, o, z, s, q)"},
+                          {"w abc", "peso inválido: abc"}, {"w -1", "peso inválido: -1"}, {"w", "falta o peso: w KG"}}) {
+    SCOPED_TRACE(r.linha);
+    sim.Digita(r.linha);
+    EXPECT_TRUE(sim.Imprimiu(std::string("\n") + r.mensagem + "\n")) << sim.Saida();
+  }
+  // Refused lines change nothing: the scale stays silent, and it goes on taking commands. A
+  // new state or weight ends a silence.
+  EXPECT_EQ(bal->LePeso(300), kPesoErroLeitura) << bal->UltimaResposta();
+  for (const Passo& p : {Passo{"u", -1}, {"s", kPesoErroLeitura}, {"w 3", 3}}) digita(p);
+
+  sim.Digita("q");
+  EXPECT_EQ(sim.EsperaFim(), std::optional<int>(0));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link))) << "the link outlived the simulator";
 }
 
 TEST(BalviraSim, UsoErradoExplicaEMostraAAjuda) {

@@ -26,6 +26,7 @@ class BalancaSimulada {
   void DefinePeso(double kg);
   void DefineSituacao(SituacaoSimulada s) { leitura_.Situacao = s; }
   void DefineSilenciosa(bool s) { silenciosa_ = s; }
+  bool Silenciosa() const { return silenciosa_; }
   // Prices are refused with NAK instead of taken with ACK.
   void DefineRecusaPreco(bool r) { recusaPreco_ = r; }
   // The next frame is `n` bytes of garbage.

@@ -124,20 +124,37 @@ class Simulador {
 
   void Comando(const std::string& linha) {
     const std::string c = AparaControles(linha);
+    if (c.empty()) return;
     if (c == "q") fim_ = true;
-    else if (c == "u") balanca_.DefineSituacao(SituacaoSimulada::Instavel);
+    else if (c == "s") balanca_.DefineSilenciosa(!balanca_.Silenciosa());
+    // A new weight or state ends a silence, as the next step of a script does.
+    else if (MudaLeitura(c)) balanca_.DefineSilenciosa(false);
+  }
+
+  // False, with the reason printed, for a line that is no command or a weight that is none.
+  bool MudaLeitura(const std::string& c) {
+    if (c == "u") balanca_.DefineSituacao(SituacaoSimulada::Instavel);
     else if (c == "n") balanca_.DefineSituacao(SituacaoSimulada::Negativo);
     else if (c == "o") balanca_.DefineSituacao(SituacaoSimulada::Sobrecarga);
     else if (c == "z") balanca_.DefinePeso(0);
-    else if (c == "s") balanca_.DefineSilenciosa(silencio_ = !silencio_);
-    else if (c.starts_with("w ")) {
-      std::string t = AparaControles(c.substr(2));
-      std::replace(t.begin(), t.end(), ',', '.');
-      if (const auto kg = LeDecimal(t, '.'); kg && *kg >= 0) balanca_.DefinePeso(*kg);
-      else Imprime("peso inválido: " + t);
-    } else if (!c.empty()) {
-      Imprime("comandos: w KG, u, n, o, z, s, q");
+    else if (c == "w" || c.starts_with("w ")) return MudaPeso(AparaControles(c.substr(1)));
+    else {
+      Imprime("comando desconhecido: " + c + " (comandos: w KG, u, n, o, z, s, q)");
+      return false;
     }
+    return true;
+  }
+
+  bool MudaPeso(const std::string& texto) {
+    std::string t = texto;
+    std::replace(t.begin(), t.end(), ',', '.');
+    const auto kg = LeDecimal(t, '.');
+    if (!kg || *kg < 0) {
+      Imprime(texto.empty() ? "falta o peso: w KG" : "peso inválido: " + texto);
+      return false;
+    }
+    balanca_.DefinePeso(*kg);
+    return true;
   }
 
   Opcoes opcoes_;
@@ -148,7 +165,6 @@ class Simulador {
   size_t passo_ = 0;
   Relogio::time_point fimDoPasso_;
   Relogio::time_point proximoQuadro_;
-  bool silencio_ = false;
   bool fim_ = false;
 };
 

@@ -140,7 +140,7 @@ Balança:
   --version           a versão do programa
 
 Comandos no terminal: w KG (peso), u (instável), n (negativo), o (sobrecarga),
-z (zero), s (silêncio liga/desliga), q (sair).
+z (zero), s (silêncio liga/desliga; um novo peso ou estado também o encerra), q (sair).
 
 Modelos: veja balvira-cli models. Os modelos genéricos (balNenhum, balGenerica, balMarte)
 enviam STX, o peso em 7 bytes e ETX: configure PosIni 2 e PosFim 7.
