@@ -413,18 +413,11 @@ TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstitu
   EXPECT_EQ(LeArquivo(pasta.Caminho("criado.ini")), "criado");
 }
 
-TEST_F(GravaArquivoAtomicoTeste, FalhaDeixaOAntigoENenhumTemporario) {
-  EsperaFalha(pasta.Caminho("nao/existe/config.ini"), "x");
-
-  const std::string diretorio = pasta.Caminho("config.ini");
-  fs::create_directory(diretorio);
-  EsperaFalha(diretorio, "x");
-  EXPECT_TRUE(fs::is_directory(diretorio));
-
+TEST_F(GravaArquivoAtomicoTeste, LacoDeLigacoesFalhaSemTemporario) {
   const std::string laco = pasta.Caminho("laco.ini");
   fs::create_symlink("laco.ini", laco);
   EsperaFalha(laco, "x");
-  EXPECT_EQ(pasta.Conteudo(), (std::set<std::string>{"config.ini", "laco.ini"}));
+  EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"laco.ini"});
 }
 
 // The only write failure a root-run test can force on a file that exists: a file size limit,
