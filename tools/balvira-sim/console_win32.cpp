@@ -1,38 +1,24 @@
 // The simulator's console on Windows. A console gives whole lines only to a blocking read,
 // so a thread of its own waits on it (with the console's own echo and editing) and hands the
-// lines over. Ctrl+C, Ctrl+Break and closing the window ask the loop to end; Windows runs the
-// handler on a thread of its own, and the flag is all it touches.
+// lines over.
 #include <windows.h>
 
-#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "console.h"
+#include "util/parada.h"
 #include "util/wide_win32.h"
 
 namespace balvira::sim {
 namespace {
 
-std::atomic<bool> gParada{false};
 std::mutex gTrava;
 std::deque<std::string> gLinhas;
 std::once_flag gLeitorIniciado;
 
 HANDLE Entrada() { return ::GetStdHandle(STD_INPUT_HANDLE); }
-
-BOOL WINAPI AoReceberEvento(DWORD evento) {
-  switch (evento) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-      gParada = true;
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
 
 // Until the console closes (or a Ctrl+C cuts the read): the typed lines, without their end.
 void LeLinhasDoConsole() {
@@ -67,8 +53,7 @@ std::optional<std::string> LinhaDigitada() {
   return linha;
 }
 
-void CapturaSinaisDeParada() { ::SetConsoleCtrlHandler(AoReceberEvento, TRUE); }
-
-bool ParadaPedida() { return gParada; }
+// Windows has no broken-pipe signal to ignore.
+void CapturaSinaisDeParada() { InstalaParadaPorSinal(); }
 
 }  // namespace balvira::sim
