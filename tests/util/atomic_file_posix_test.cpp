@@ -17,10 +17,8 @@
 
 #include "support/child_process_posix.h"
 #include "support/log_em_pasta.h"
-#include "support/pasta_temporaria.h"
-#include "util/atomic_file.h"
+#include "atomic_file_teste.h"
 #include "util/bytes.h"
-#include "util/errors.h"
 
 namespace balvira {
 namespace {
@@ -34,25 +32,7 @@ void EscreveArquivo(const std::string& caminho, std::string_view bytes) {
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::set<std::string> Conteudo(const test::PastaTemporaria& pasta) {
-  std::set<std::string> nomes;
-  for (const auto& e : fs::directory_iterator(pasta.Caminho())) nomes.insert(e.path().filename().string());
-  return nomes;
-}
-
-class GravaArquivoAtomicoTeste : public ::testing::Test {
- protected:
-  void EsperaFalha(const std::string& caminho, std::string_view conteudo) {
-    try {
-      GravaArquivoAtomico(caminho, conteudo);
-      ADD_FAILURE() << "no error for " << caminho;
-    } catch (const EDEDeException& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + caminho);
-    }
-  }
-
-  test::PastaTemporaria pasta{"balvira-ini-"};
-};
+using test::GravaArquivoAtomicoTeste;
 
 TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoes) {
   const std::string caminho = pasta.Arquivo("config.ini");
@@ -71,7 +51,7 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoe
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_NE(st.st_ino, inodeAntigo) << "replaced by rename, not rewritten in place";
   EXPECT_EQ(LeArquivo(caminho), "dois");
-  EXPECT_EQ(Conteudo(pasta), std::set<std::string>{"config.ini"});
+  EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
 }
 
 TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
@@ -104,7 +84,7 @@ TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
 
   GravaArquivoAtomico(caminho, "token=novo");
   close(emUso);
-  EXPECT_EQ(Conteudo(pasta), (std::set<std::string>{"config.ini", ".config.ini.tmpcafe", ".config.ini.tmpnotas",
+  EXPECT_EQ(NaPasta(), (std::set<std::string>{"config.ini", ".config.ini.tmpcafe", ".config.ini.tmpnotas",
                                                      ".outro.ini.tmp12"}));
   EXPECT_EQ(LeArquivo(caminho), "token=novo");
 }
@@ -143,7 +123,7 @@ TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
   for (const mode_t modo : modosVistos) EXPECT_TRUE(modo == 0600 || modo == 0660) << std::oct << modo;
 
   GravaArquivoAtomico(caminho, "token=final");
-  EXPECT_EQ(Conteudo(pasta), std::set<std::string>{"config.ini"});
+  EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
 }
 
 TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstituido) {
@@ -154,7 +134,7 @@ TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstitu
   GravaArquivoAtomico(ligacao, "novo");
   EXPECT_TRUE(fs::is_symlink(ligacao));
   EXPECT_EQ(LeArquivo(pasta.Arquivo("real/alvo.ini")), "novo");
-  EXPECT_EQ(Conteudo(pasta), (std::set<std::string>{"config.ini", "real"}));
+  EXPECT_EQ(NaPasta(), (std::set<std::string>{"config.ini", "real"}));
 
   const std::string pendente = pasta.Arquivo("pendente.ini");
   fs::create_symlink("criado.ini", pendente);
@@ -167,7 +147,7 @@ TEST_F(GravaArquivoAtomicoTeste, LacoDeLigacoesFalhaSemTemporario) {
   const std::string laco = pasta.Arquivo("laco.ini");
   fs::create_symlink("laco.ini", laco);
   EsperaFalha(laco, "x");
-  EXPECT_EQ(Conteudo(pasta), std::set<std::string>{"laco.ini"});
+  EXPECT_EQ(NaPasta(), std::set<std::string>{"laco.ini"});
 }
 
 // The only write failure a root-run test can force on a file that exists: a file size limit,
@@ -196,7 +176,7 @@ TEST_F(GravaArquivoAtomicoTeste, LimiteDeTamanhoNoMeioDaEscrita) {
   ASSERT_TRUE(WIFEXITED(estado));
   EXPECT_EQ(WEXITSTATUS(estado), 0) << "2: no error raised; 3: wrong message";
   EXPECT_EQ(LeArquivo(caminho), antigo);
-  EXPECT_EQ(Conteudo(pasta), std::set<std::string>{"config.ini"});
+  EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
 }
 
 }  // namespace

@@ -6,37 +6,18 @@
 #include <set>
 #include <string>
 
+#include "atomic_file_teste.h"
 #include "support/log_em_pasta.h"
-#include "support/pasta_temporaria.h"
-#include "util/errors.h"
 
 namespace balvira {
 namespace {
 
 namespace fs = std::filesystem;
 
-class GravaArquivoAtomicoPortavel : public ::testing::Test {
- protected:
-  std::set<std::string> NaPasta() const {
-    std::set<std::string> nomes;
-    for (const auto& e : fs::directory_iterator(pasta_.Caminho())) nomes.insert(e.path().filename().string());
-    return nomes;
-  }
+using test::GravaArquivoAtomicoTeste;
 
-  void EsperaFalha(const std::string& caminho) {
-    try {
-      GravaArquivoAtomico(caminho, "novo");
-      ADD_FAILURE() << "no error for " << caminho;
-    } catch (const EDEDeException& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + caminho);
-    }
-  }
-
-  test::PastaTemporaria pasta_{"balvira_atomico_"};
-};
-
-TEST_F(GravaArquivoAtomicoPortavel, CriaESubstituiSemDeixarTemporario) {
-  const std::string caminho = pasta_.Arquivo("config.ini");
+TEST_F(GravaArquivoAtomicoTeste, CriaESubstituiSemDeixarTemporario) {
+  const std::string caminho = pasta.Arquivo("config.ini");
   GravaArquivoAtomico(caminho, "[Geral]\r\nPorta=COM1\r\n");
   EXPECT_EQ(test::LeArquivo(caminho), "[Geral]\r\nPorta=COM1\r\n");
   GravaArquivoAtomico(caminho, std::string("curto\0\xFF", 7));
@@ -46,9 +27,9 @@ TEST_F(GravaArquivoAtomicoPortavel, CriaESubstituiSemDeixarTemporario) {
   EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
 }
 
-TEST_F(GravaArquivoAtomicoPortavel, FalhaDeixaOAntigoENenhumTemporario) {
-  EsperaFalha(pasta_.Arquivo("nao/existe/config.ini"));
-  const std::string pastaComoAlvo = pasta_.Arquivo("config.ini");
+TEST_F(GravaArquivoAtomicoTeste, FalhaDeixaOAntigoENenhumTemporario) {
+  EsperaFalha(pasta.Arquivo("nao/existe/config.ini"));
+  const std::string pastaComoAlvo = pasta.Arquivo("config.ini");
   fs::create_directory(pastaComoAlvo);
   EsperaFalha(pastaComoAlvo);
   EXPECT_TRUE(fs::is_directory(pastaComoAlvo));
