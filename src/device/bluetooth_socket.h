@@ -42,7 +42,7 @@ class IBlueToothConector {
   // A connected stream socket within `timeoutMs` (a descriptor on Linux, a SOCKET on
   // Windows), or INVALID_SOCKET with `motivo` telling why.
   virtual TSocket Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
-                      std::string& motivo) = 0;
+                          std::string& motivo) = 0;
 };
 
 // RFCOMM on the channel the device's service discovery gives for `uuid`.
