@@ -26,5 +26,20 @@ TEST_F(GravaArquivoAtomicoTeste, SomenteLeituraRecusadoEIntacto) {
   ::SetFileAttributesW(nome.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
 }
 
+// A reader that shares deletion does not stop the replace; one that does not (the C runtime's
+// fopen) does, which a Windows machine is to confirm (the hardware check-list).
+TEST_F(GravaArquivoAtomicoTeste, SubstituiComLeitorQueCompartilhaRemocao) {
+  const std::string caminho = pasta.Arquivo("config.ini");
+  std::ofstream(caminho, std::ios::binary) << "antigo";
+  const HANDLE leitor = ::CreateFileW(std::filesystem::path(caminho).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(leitor, INVALID_HANDLE_VALUE);
+  GravaArquivoAtomico(caminho, "novo");
+  ::CloseHandle(leitor);
+  EXPECT_EQ(test::LeArquivo(caminho), "novo");
+  EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
+}
+
 }  // namespace
 }  // namespace balvira
