@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "io/socket_os.h"
 #include "util/bytes.h"
 #include "util/errors.h"
 
@@ -38,9 +39,10 @@ struct TBlueToothDispositivo {
 class IBlueToothConector {
  public:
   virtual ~IBlueToothConector() = default;
-  // A connected stream socket within `timeoutMs`, or -1 with `motivo` telling why.
-  virtual int Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
-                      std::string& motivo) = 0;
+  // A connected stream socket within `timeoutMs` (a descriptor on Linux, a SOCKET on
+  // Windows), or INVALID_SOCKET with `motivo` telling why.
+  virtual TSocket Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
+                          std::string& motivo) = 0;
 };
 
 // RFCOMM on the channel the device's service discovery gives for `uuid`.
@@ -56,7 +58,7 @@ class TBlueToothSocket {
   // Blocks until connected or failed, at most `timeoutMs`; Connected() tells which and
   // Motivo() why not.
   void Connect(int32_t timeoutMs);
-  bool Connected() const { return fsDescritor >= 0; }
+  bool Connected() const { return fsDescritor != INVALID_SOCKET; }
   void Close();
   // Sends every byte, waiting at most `timeoutMs` for the link to take more; raises
   // EBlueToothError otherwise (a closed socket counts as a lost link).
@@ -71,7 +73,7 @@ class TBlueToothSocket {
   TBlueToothDispositivo fsDispositivo;
   std::string fsUuid;
   std::string fsMotivo;
-  int fsDescritor = -1;
+  TSocket fsDescritor = INVALID_SOCKET;
 };
 
 }  // namespace balvira

@@ -17,9 +17,12 @@ std::optional<int32_t> NumeroApos(std::string_view U, std::string_view prefixo) 
   return LeInteiro(resto).value_or(0);
 }
 
-TDestinoLPT Dispositivo(const std::string& nome, const char* base, int32_t n) {
-  // LPT0, COM0 or a number beyond any port have no node: an empty path opens nothing.
-  return {nome, n >= 1 ? base + std::to_string(n - 1) : std::string(), true};
+// The port's device under the rule; LPT0, COM0 or a number beyond any port have no node:
+// an empty path opens nothing.
+TDestinoLPT Porta(const std::string& nome, std::string_view tipo, int32_t n, TRegraDeNomes regra) {
+  if (n < 1) return {nome, std::string(), true};
+  if (regra == TRegraDeNomes::Windows) return {nome, "\\\\.\\" + std::string(tipo) + std::to_string(n), true};
+  return {nome, (tipo == "LPT" ? "/dev/lp" : "/dev/ttyS") + std::to_string(n - 1), true};
 }
 
 }  // namespace
@@ -29,19 +32,26 @@ std::string TDestinoLPT::Descricao() const {
   return Nome + " (" + Caminho + ")";
 }
 
-TDestinoLPT DestinoDaSaida(const std::string& NomeArq) {
+TDestinoLPT DestinoDaSaida(const std::string& NomeArq, TRegraDeNomes regra) {
   const std::string U = Maiusculas(NomeArq);
   // "LPT1:" and "COM1:" are the same ports, as Windows takes them.
   const std::string_view semDoisPontos = std::string_view(U).substr(0, U.ends_with(':') ? U.size() - 1 : U.size());
-  if (auto n = NumeroApos(semDoisPontos, "LPT")) return Dispositivo(NomeArq, "/dev/lp", *n);
-  if (auto n = NumeroApos(semDoisPontos, "COM")) return Dispositivo(NomeArq, "/dev/ttyS", *n);
-  if (auto n = NumeroApos(semDoisPontos, "\\\\.\\COM")) return Dispositivo(NomeArq, "/dev/ttyS", *n);
-  if (NomeArq.starts_with("/dev/")) return {NomeArq, NomeArq, true};
-  // Any other printer port name ("LPT", "LPTX") names no port here; it must not become a
-  // file of that name in the working directory. A file name (lpt1.txt) is still a file.
-  if (U.starts_with("LPT") && U.find_first_of("./") == std::string::npos) return {NomeArq, std::string(), true};
+  for (const std::string_view tipo : {"LPT", "COM"}) {
+    if (auto n = NumeroApos(semDoisPontos, tipo)) return Porta(NomeArq, tipo, *n, regra);
+    if (auto n = NumeroApos(semDoisPontos, "\\\\.\\" + std::string(tipo))) return Porta(NomeArq, tipo, *n, regra);
+  }
+  const std::string_view prefixoDeDispositivo = regra == TRegraDeNomes::Windows ? "\\\\.\\" : "/dev/";
+  if (NomeArq.starts_with(prefixoDeDispositivo)) return {NomeArq, NomeArq, true};
+  // Any other printer port name ("LPT", "LPTX") names no port; it must not become a file of
+  // that name in the working directory. A file name (lpt1.txt) is still a file.
+  if (U.starts_with("LPT") && U.find_first_of("./\\") == std::string::npos) return {NomeArq, std::string(), true};
   return {NomeArq, NomeArq, false};
 }
+
+TSaidaLPT::TSaidaLPT(std::intptr_t fd, bool reservada, std::string descricao)
+    : fd_(fd), reservada_(reservada), descricao_(std::move(descricao)) {}
+
+TSaidaLPT::~TSaidaLPT() { Fecha(); }
 
 EFalhaSaidaLPT::EFalhaSaidaLPT(Etapa etapa_, int erro_, std::string descricao_)
     : std::runtime_error(descricao_), etapa(etapa_), erro(erro_), descricao(std::move(descricao_)) {}

@@ -15,16 +15,23 @@ namespace balvira {
 
 struct TDestinoLPT {
   std::string Nome;     // the output name as the operator gave it
-  std::string Caminho;  // what is opened: LPT1 is /dev/lp0, COM1 /dev/ttyS0
+  std::string Caminho;  // what is opened: LPT1 is /dev/lp0 on Linux, \\.\LPT1 on Windows
   bool SoDispositivo = false;  // a device name: opened only when it exists
 
   // "LPT1 (/dev/lp0)", or the name alone when it is the path.
   std::string Descricao() const;
 };
 
-// LPTn -> /dev/lp<n-1>, COMn and \\.\COMn -> /dev/ttyS<n-1> (a final ":" allowed), /dev/...
-// as given: device names. Another LPT name without "." or "/" is a device name with no
-// path (it opens nothing). Anything else is a file path.
+// How a system names its ports. Linux: LPTn -> /dev/lp<n-1>, COMn and \\.\COMn ->
+// /dev/ttyS<n-1>, /dev/... as given. Windows: LPTn, COMn, \\.\LPTn and \\.\COMn ->
+// \\.\LPTn or \\.\COMn, any other \\.\ name as given; /dev/ means nothing there.
+enum class TRegraDeNomes { Linux, Windows };
+
+// The output `NomeArq` names under `regra`. Port names (a final ":" allowed) are device
+// names; LPT0, COM0 and another LPT name without "." or "/" are device names with no path
+// (they open nothing). Anything else is a file path.
+TDestinoLPT DestinoDaSaida(const std::string& NomeArq, TRegraDeNomes regra);
+// Under the rule of the system the program runs on.
 TDestinoLPT DestinoDaSaida(const std::string& NomeArq);
 
 // A failure of the output as the system reported it; the back end words the message.

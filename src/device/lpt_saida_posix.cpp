@@ -65,10 +65,7 @@ class SemSigPipe {
 
 }  // namespace
 
-TSaidaLPT::TSaidaLPT(std::intptr_t fd, bool reservada, std::string descricao)
-    : fd_(fd), reservada_(reservada), descricao_(std::move(descricao)) {}
-
-TSaidaLPT::~TSaidaLPT() { Fecha(); }
+TDestinoLPT DestinoDaSaida(const std::string& NomeArq) { return DestinoDaSaida(NomeArq, TRegraDeNomes::Linux); }
 
 std::unique_ptr<TSaidaLPT> TSaidaLPT::Abre(const TDestinoLPT& destino, bool anexar) {
   const std::string descricao = destino.Descricao();

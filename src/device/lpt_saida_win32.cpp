@@ -1,12 +1,11 @@
-// The parallel port and file output on Windows. A device (LPTn, COMn) is opened by its
-// \\.\ name for overlapped writes, each bounded by the wait the caller gives; a file is
-// written plainly.
+// The parallel port and file output on Windows. A device (LPTn, COMn) is opened by the
+// \\.\ name the naming rule gives it, for overlapped writes, each bounded by the wait the
+// caller gives; a file is written plainly.
 #include "device/lpt_saida.h"
 
 #include <algorithm>
 
 #include "device/handle_io_win32.h"
-#include "util/text.h"
 #include "util/tick.h"
 #include "util/wide_win32.h"
 
@@ -15,14 +14,6 @@ namespace {
 
 using Etapa = EFalhaSaidaLPT::Etapa;
 
-// The name Windows opens a device by: "LPT1:" is \\.\LPT1.
-std::wstring NomeDoDispositivo(const TDestinoLPT& destino) {
-  std::string nome = AparaControles(destino.Nome);
-  if (!nome.empty() && nome.back() == ':') nome.pop_back();
-  if (!nome.starts_with("\\\\.\\")) nome = "\\\\.\\" + nome;
-  return Largo(nome);
-}
-
 bool ArquivoRegular(const std::wstring& caminho) {
   const DWORD a = ::GetFileAttributesW(caminho.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
@@ -30,22 +21,18 @@ bool ArquivoRegular(const std::wstring& caminho) {
 
 }  // namespace
 
-TSaidaLPT::TSaidaLPT(std::intptr_t fd, bool reservada, std::string descricao)
-    : fd_(fd), reservada_(reservada), descricao_(std::move(descricao)) {}
-
-TSaidaLPT::~TSaidaLPT() { Fecha(); }
+TDestinoLPT DestinoDaSaida(const std::string& NomeArq) { return DestinoDaSaida(NomeArq, TRegraDeNomes::Windows); }
 
 // `reservada` marks a device handle (overlapped); a file is written synchronously.
 std::unique_ptr<TSaidaLPT> TSaidaLPT::Abre(const TDestinoLPT& destino, bool anexar) {
   const std::string descricao = destino.Descricao();
-  if (destino.Nome.empty()) throw EFalhaSaidaLPT(Etapa::Abrir, ERROR_FILE_NOT_FOUND, descricao);
+  if (destino.Caminho.empty()) throw EFalhaSaidaLPT(Etapa::Abrir, ERROR_FILE_NOT_FOUND, descricao);
+  const std::wstring caminho = Largo(destino.Caminho);
   HANDLE h;
   bool dispositivo = destino.SoDispositivo;
   if (dispositivo) {
-    h = ::CreateFileW(NomeDoDispositivo(destino).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_OVERLAPPED, nullptr);
+    h = ::CreateFileW(caminho.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   } else {
-    const std::wstring caminho = Largo(destino.Caminho);
     const bool existe = ArquivoRegular(caminho);
     h = ::CreateFileW(caminho.c_str(), anexar && existe ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
                       nullptr, anexar && existe ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -157,19 +157,19 @@ std::optional<uint8_t> CanalDoServico(const EnderecoBt& endereco, const sdp::Uui
 
 class TConectorRFCOMM final : public IBlueToothConector {
  public:
-  int Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
-              std::string& motivo) override {
+  TSocket Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
+                  std::string& motivo) override {
     const uint64_t limite = MillisecondTick64() + static_cast<uint64_t>(std::max<int32_t>(timeoutMs, 0));
     const auto bytes = sdp::EnderecoDoTexto(dispositivo.Endereco);
     const auto servico = sdp::UuidDoTexto(uuid);
     if (!bytes || !servico) {
       motivo = "endereço ou serviço inválido: " + dispositivo.Endereco + " " + uuid;
-      return -1;
+      return INVALID_SOCKET;
     }
     EnderecoBt endereco{};
     std::copy(bytes->begin(), bytes->end(), endereco.b);
     const auto canal = CanalDoServico(endereco, *servico, limite, motivo);
-    if (!canal) return -1;
+    if (!canal) return INVALID_SOCKET;
     EnderecoRfcomm destino{};
     destino.familia = AF_BLUETOOTH;
     destino.endereco = endereco;

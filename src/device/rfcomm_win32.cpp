@@ -23,13 +23,13 @@ GUID GuidDe(const sdp::Uuid& u) {
 
 class TConectorRFCOMM final : public IBlueToothConector {
  public:
-  int Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
-              std::string& motivo) override {
+  TSocket Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
+                  std::string& motivo) override {
     const auto bytes = sdp::EnderecoDoTexto(dispositivo.Endereco);
     const auto servico = sdp::UuidDoTexto(uuid);
     if (!bytes || !servico) {
       motivo = "endereço ou serviço inválido: " + dispositivo.Endereco + " " + uuid;
-      return -1;
+      return static_cast<TSocket>(INVALID_SOCKET);
     }
     SOCKADDR_BTH destino{};
     destino.addressFamily = AF_BTH;
@@ -43,12 +43,12 @@ class TConectorRFCOMM final : public IBlueToothConector {
     }();
     if (iniciado != 0) {
       motivo = SocketErrorText(iniciado);
-      return -1;
+      return static_cast<TSocket>(INVALID_SOCKET);
     }
     const SOCKET s = ::WSASocketW(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) {
       motivo = SocketErrorText(::WSAGetLastError());
-      return -1;
+      return static_cast<TSocket>(INVALID_SOCKET);
     }
     const auto t = static_cast<TSocket>(s);
     int32_t codigo = 0;
@@ -66,9 +66,9 @@ class TConectorRFCOMM final : public IBlueToothConector {
     if (codigo != 0) {
       motivo = SocketErrorText(codigo);
       SockClose(t);
-      return -1;
+      return static_cast<TSocket>(INVALID_SOCKET);
     }
-    return static_cast<int>(t);  // socket handles are small numbers that fit
+    return t;
   }
 };
 

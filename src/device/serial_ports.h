@@ -8,7 +8,8 @@
 
 namespace balvira {
 
-// Where the search looks; tests point it at a tree of their own.
+// Where the search looks on Linux; tests point it at a tree of their own. Windows asks the
+// registry and SetupAPI, which no tree stands for, and ignores it.
 struct TRaizesPortasSeriais {
   std::string Sys = "/sys";            // sysfs: class/tty/<name>/type, class/tty/console/active
   std::string Dev = "/dev";            // the device nodes and serial/by-id

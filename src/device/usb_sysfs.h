@@ -7,7 +7,8 @@
 
 namespace balvira {
 
-// Where the search looks and where the device nodes are; tests give trees of their own.
+// Where the search looks and where the device nodes are on Linux; tests give trees of their
+// own. Windows asks SetupAPI, which no tree stands for, and ignores them.
 struct TRaizesUSB {
   std::string Sys = "/sys";
   std::string Dev = "/dev";

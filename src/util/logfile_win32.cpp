@@ -54,6 +54,7 @@ void CriaPastas(const std::filesystem::path& pasta) {
 void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexar,
                   bool quebraLinha, bool criaPasta) {
   if (arquivo.empty()) return;
+  ConfereArquivoDeLog(arquivo);
   const std::wstring nome = Largo(arquivo);
   const bool existia = ::GetFileAttributesW(nome.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (existia && dados.empty()) return;
@@ -67,6 +68,9 @@ void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexa
     if (erro == ERROR_SHARING_VIOLATION) Falha("Não foi possível abrir o arquivo", arquivo, "em uso por outro gravador");
     FalhaSistema("Não foi possível abrir o arquivo", arquivo, erro);
   }
+  // A device name (NUL, COM1, LPT1) opens the device itself: never a log.
+  if (::GetFileType(arq.h()) != FILE_TYPE_DISK)
+    Falha("Não foi possível abrir o arquivo", arquivo, "não é um arquivo comum");
   const bool trunca = !(anexar && existia);
   LARGE_INTEGER zero{};
   if (!::SetFilePointerEx(arq.h(), zero, nullptr, trunca ? FILE_BEGIN : FILE_END) ||

@@ -52,7 +52,7 @@ bool Executavel(const std::string& caminho) {
 // The path to execute, resolved before any fork so that the child only calls execve.
 std::string LocalizaPrograma(const std::string& programa) {
   if (programa.empty()) return {};
-  if (programa.find('/') != std::string::npos) return programa;
+  if (programa.find('/') != std::string::npos) return Executavel(programa) ? programa : std::string();
   const char* path = std::getenv("PATH");
   std::string_view pastas = (path != nullptr && *path != '\0') ? path : "/usr/local/bin:/usr/bin:/bin";
   while (true) {

@@ -36,17 +36,17 @@ class ConectorDeTeste final : public IBlueToothConector {
       if (fd >= 0) ::close(fd);
   }
 
-  int Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
-              std::string& motivo) override {
+  TSocket Conecta(const TBlueToothDispositivo& dispositivo, const std::string& uuid, int32_t timeoutMs,
+                  std::string& motivo) override {
     pedidos.push_back(dispositivo.Endereco + " " + uuid + " " + std::to_string(timeoutMs));
     Ligacao ligacao = proximas.empty() ? depois : proximas.front();
     if (!proximas.empty()) proximas.pop_front();
     if (ligacao == Ligacao::Recusada) {
       motivo = "recusado pelo teste";
-      return -1;
+      return INVALID_SOCKET;
     }
     int par[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0) return -1;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0) return INVALID_SOCKET;
     if (ligacao == Ligacao::Morta) {
       ::close(par[1]);
       par[1] = -1;

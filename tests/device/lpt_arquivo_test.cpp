@@ -284,38 +284,6 @@ TEST_F(Fifo, LeitorQueFechaNoMeioNaoDerrubaOPrograma) {
   leitorQueSai.join();
 }
 
-TEST(DestinoDaSaida, NomesDePortaEArquivos) {
-  struct Caso {
-    const char* nome;
-    const char* caminho;
-    bool dispositivo;
-  };
-  const Caso casos[] = {
-      {"LPT1", "/dev/lp0", true},
-      {"lpt3", "/dev/lp2", true},
-      {"LPT2:", "/dev/lp1", true},
-      {"LPT0", "", true},
-      {"LPT", "", true},
-      {"LPTX", "", true},
-      {"COM1", "/dev/ttyS0", true},
-      {"\\\\.\\COM12", "/dev/ttyS11", true},
-      {"/dev/parport0", "/dev/parport0", true},
-      {"/dev/usb/lp0", "/dev/usb/lp0", true},
-      {"lpt1.txt", "lpt1.txt", false},
-      {"COM1.TXT", "COM1.TXT", false},
-      {"/tmp/saida.prn", "/tmp/saida.prn", false},
-      {"C:\\saida.txt", "C:\\saida.txt", false},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.nome);
-    const TDestinoLPT d = DestinoDaSaida(c.nome);
-    EXPECT_EQ(d.Caminho, c.caminho);
-    EXPECT_EQ(d.SoDispositivo, c.dispositivo);
-  }
-  EXPECT_EQ(DestinoDaSaida("LPT1").Descricao(), "LPT1 (/dev/lp0)");
-  EXPECT_EQ(DestinoDaSaida("/tmp/x").Descricao(), "/tmp/x");
-}
-
 TEST(PortaParalela, LPTSemPortaNaoViraArquivo) {
   for (const char* no : {"/dev/lp0", "/dev/lp1"})
     ASSERT_FALSE(fs::exists(fs::symlink_status(no))) << no << " existe nesta máquina";

@@ -1,15 +1,8 @@
 #include "support/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "io/socket_errors.h"
 
 namespace balvira::test {
 namespace {
@@ -17,50 +10,73 @@ namespace {
 constexpr int kFillerWaitMs = 500;
 constexpr int kMaxFillers = 16;
 
-[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
-
-// A socket bound to the loopback address of the family on a free port.
-int BoundSocket(LoopbackFamily family, uint16_t& port) {
-  const bool v6 = family == LoopbackFamily::IPv6;
-  const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) Fail("socket");
-  sockaddr_storage a{};
-  socklen_t length;
-  if (v6) {
-    auto& a6 = reinterpret_cast<sockaddr_in6&>(a);
-    a6.sin6_family = AF_INET6;
-    a6.sin6_addr = in6addr_loopback;
-    length = sizeof a6;
-  } else {
-    auto& a4 = reinterpret_cast<sockaddr_in&>(a);
-    a4.sin_family = AF_INET;
-    a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    length = sizeof a4;
-  }
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) {
-    ::close(fd);
-    Fail("bind");
-  }
-  sockaddr_storage bound{};
-  socklen_t boundLength = sizeof bound;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength);
-  port = ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port : reinterpret_cast<sockaddr_in&>(bound).sin_port);
-  return fd;
+[[noreturn]] void Fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + SocketErrorText(LastSocketError()));
 }
 
-void SendAll(int fd, std::string_view bytes) {
+TSocketFamily FamilyOf(LoopbackFamily family) {
+  return family == LoopbackFamily::IPv6 ? TSocketFamily::SF_IP6 : TSocketFamily::SF_IP4;
+}
+
+TVarSin LoopbackAddress(LoopbackFamily family, uint16_t port) {
+  std::vector<TVarSin> addresses;
+  if (ResolveAddresses("", std::to_string(port), FamilyOf(family), SOCK_TYPE_STREAM, PROTOCOL_TCP,
+                       TResolveHost::Loopback, addresses) != 0 ||
+      addresses.empty())
+    throw std::runtime_error("no loopback address");
+  return addresses.front();
+}
+
+// A socket bound to the loopback address of the family on a free port.
+TSocket BoundSocket(LoopbackFamily family, uint16_t& port) {
+  const TSocket s = SockCreate(FamilyOf(family), SOCK_TYPE_STREAM, PROTOCOL_TCP);
+  if (s == INVALID_SOCKET) Fail("socket");
+  TVarSin bound;
+  if (SockBind(s, LoopbackAddress(family, 0)) != 0 || SockLocalAddress(s, bound) != 0) {
+    SockClose(s);
+    Fail("bind");
+  }
+  port = bound.Port;
+  return s;
+}
+
+void SendAll(TSocket s, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const int n = SockSend(s, bytes.data(), static_cast<int>(bytes.size()));
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
 
-void Drain(int fd) {
-  char sink[64];
-  while (::read(fd, sink, sizeof sink) > 0) {
+// Two ends of a loopback connection: what is written to one wakes a wait on the other.
+void ConnectedPair(TSocket (&pair)[2]) {
+  uint16_t port = 0;
+  const TSocket listener = BoundSocket(LoopbackFamily::IPv4, port);
+  pair[1] = SockCreate(TSocketFamily::SF_IP4, SOCK_TYPE_STREAM, PROTOCOL_TCP);
+  TVarSin peer;
+  if (SockListen(listener, 1) != 0 || pair[1] == INVALID_SOCKET ||
+      SockConnect(pair[1], LoopbackAddress(LoopbackFamily::IPv4, port)) != 0 ||
+      (pair[0] = SockAccept(listener, peer)) == INVALID_SOCKET) {
+    SockClose(listener);
+    Fail("wake pair");
   }
+  SockClose(listener);
+  SockSetNonBlocking(pair[0], true);
+}
+
+void Drain(TSocket s) {
+  char sink[64];
+  while (SockRecv(s, sink, sizeof sink, false) > 0) {
+  }
+}
+
+// Waits without limit until `s` or the wake socket is readable; false when the wait failed.
+bool WaitReadable(TSocket s, TSocket wake, bool& readable, bool& woken) {
+  std::vector<bool> ready;
+  if (SockWait({s, wake}, false, -1, ready) < 0) return false;
+  readable = ready[0];
+  woken = ready[1];
+  return true;
 }
 
 }  // namespace
@@ -68,8 +84,8 @@ void Drain(int fd) {
 LoopbackServer::LoopbackServer(LoopbackFamily family, OnAccept onAccept, std::string greeting)
     : family_(family), onAccept_(onAccept), greeting_(std::move(greeting)) {
   listener_ = BoundSocket(family, port_);
-  if (::listen(listener_, 16) != 0) Fail("listen");
-  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe2");
+  if (SockListen(listener_, 16) != 0) Fail("listen");
+  ConnectedPair(wake_);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -78,11 +94,11 @@ LoopbackServer::~LoopbackServer() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  (void)!::write(wake_[1], "x", 1);
+  Wake();
   thread_.join();
-  ::close(listener_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
+  SockClose(listener_);
+  SockClose(wake_[0]);
+  SockClose(wake_[1]);
 }
 
 std::string LoopbackServer::Address() const {
@@ -104,8 +120,10 @@ void LoopbackServer::Push(Command c) {
     std::lock_guard lock(mutex_);
     commands_.push_back(std::move(c));
   }
-  (void)!::write(wake_[1], "x", 1);
+  Wake();
 }
+
+void LoopbackServer::Wake() { SockSend(wake_[1], "x", 1); }
 
 void LoopbackServer::Send(std::string bytes) { Push({Action::Send, std::move(bytes)}); }
 void LoopbackServer::Fin() { Push({Action::Fin, {}}); }
@@ -149,12 +167,13 @@ void LoopbackServer::Run() {
       std::lock_guard lock(mutex_);
       if (stop_) return;
     }
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[1].revents & POLLIN) Drain(wake_[0]);
-    if (!(fds[0].revents & POLLIN)) continue;
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+    bool incoming = false, woken = false;
+    if (!WaitReadable(listener_, wake_[0], incoming, woken)) return;
+    if (woken) Drain(wake_[0]);
+    if (!incoming) continue;
+    TVarSin peer;
+    const TSocket client = SockAccept(listener_, peer);
+    if (client == INVALID_SOCKET) continue;
     {
       std::lock_guard lock(mutex_);
       ++connections_;
@@ -177,16 +196,13 @@ void LoopbackServer::Run() {
   }
 }
 
-void LoopbackServer::Close(int client, bool reset) {
-  if (reset) {
-    const linger abortive{1, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-  }
-  ::close(client);
+void LoopbackServer::Close(TSocket client, bool reset) {
+  if (reset) SockSetLinger(client, true, 0);  // an abortive close: RST
+  SockClose(client);
 }
 
 // Serves until the client closes, a command ends the connection or the server stops.
-void LoopbackServer::Serve(int client) {
+void LoopbackServer::Serve(TSocket client) {
   for (;;) {
     std::deque<Command> commands;
     {
@@ -200,26 +216,25 @@ void LoopbackServer::Serve(int client) {
         continue;
       }
       if (c.action == Action::HalfClose) {
-        ::shutdown(client, SHUT_WR);
+        SockShutdownSend(client);
         continue;
       }
       Close(client, c.action == Action::Reset);
       return;
     }
-    pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    if (fds[1].revents & POLLIN) Drain(wake_[0]);
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    bool readable = false, woken = false;
+    if (!WaitReadable(client, wake_[0], readable, woken)) break;
+    if (woken) Drain(wake_[0]);
+    if (!readable) continue;
     char buffer[65536];
-    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
+    const int n = SockRecv(client, buffer, sizeof buffer, false);
     if (n <= 0) break;
     Take(client, buffer, static_cast<size_t>(n));
   }
-  ::close(client);
+  SockClose(client);
 }
 
-void LoopbackServer::Take(int client, const char* data, size_t size) {
+void LoopbackServer::Take(TSocket client, const char* data, size_t size) {
   std::string answer;
   {
     std::lock_guard lock(mutex_);
@@ -239,33 +254,29 @@ void LoopbackServer::Take(int client, const char* data, size_t size) {
   if (!answer.empty()) SendAll(client, answer);
 }
 
-ClosedPort::ClosedPort() { fd_ = BoundSocket(LoopbackFamily::IPv4, port_); }
+ClosedPort::ClosedPort() { socket_ = BoundSocket(LoopbackFamily::IPv4, port_); }
 
-ClosedPort::~ClosedPort() { ::close(fd_); }
+ClosedPort::~ClosedPort() { SockClose(socket_); }
 
 FullBacklogListener::FullBacklogListener() {
   listener_ = BoundSocket(LoopbackFamily::IPv4, port_);
-  if (::listen(listener_, 0) != 0) Fail("listen");
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(port_);
+  if (SockListen(listener_, 0) != 0) Fail("listen");
+  const TVarSin to = LoopbackAddress(LoopbackFamily::IPv4, port_);
   for (int i = 0; i < kMaxFillers && !full_; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) Fail("socket");
-    fillers_.push_back(fd);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) continue;
-    if (errno != EINPROGRESS) Fail("connect");
-    pollfd p{fd, POLLOUT, 0};
+    const TSocket s = SockCreate(TSocketFamily::SF_IP4, SOCK_TYPE_STREAM, PROTOCOL_TCP);
+    if (s == INVALID_SOCKET || SockSetNonBlocking(s, true) != 0) Fail("socket");
+    fillers_.push_back(s);
+    if (SockConnect(s, to) == 0) continue;
+    if (LastSocketError() != WSAEWOULDBLOCK && LastSocketError() != WSAEINPROGRESS) Fail("connect");
     // An attempt the queue took completes at once on loopback; one still pending after this
     // long was dropped, so the queue is full.
-    full_ = ::poll(&p, 1, kFillerWaitMs) == 0;
+    full_ = SockWaitOne(s, true, kFillerWaitMs) == 0;
   }
 }
 
 FullBacklogListener::~FullBacklogListener() {
-  for (int fd : fillers_) ::close(fd);
-  ::close(listener_);
+  for (TSocket s : fillers_) SockClose(s);
+  SockClose(listener_);
 }
 
 }  // namespace balvira::test

@@ -3,7 +3,8 @@
 // device tests. LoopbackServer serves one connection at a time on a thread of its own: it
 // answers scripted requests, sends when told, closes with FIN or resets with RST, or stays
 // silent; it records every byte it received with the time it arrived. ClosedPort is a port
-// that refuses connections, FullBacklogListener one whose connections never complete.
+// that refuses connections, FullBacklogListener one whose connections never complete. They
+// are built on the io layer's socket calls, so they serve on every platform.
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "io/socket_os.h"
 
 namespace balvira::test {
 
@@ -72,17 +75,17 @@ class LoopbackServer {
   };
 
   void Run();
-  void Serve(int client);
-  bool WaitCommandOrData(int client, bool& readable);
-  void Take(int client, const char* data, size_t size);
-  void Close(int client, bool reset);
+  void Serve(TSocket client);
+  void Take(TSocket client, const char* data, size_t size);
+  void Close(TSocket client, bool reset);
   void Push(Command c);
+  void Wake();
 
   LoopbackFamily family_;
   OnAccept onAccept_;
   std::string greeting_;
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
+  TSocket listener_ = INVALID_SOCKET;
+  TSocket wake_[2] = {INVALID_SOCKET, INVALID_SOCKET};  // a connected pair: [1] wakes the thread
   uint16_t port_ = 0;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
@@ -108,7 +111,7 @@ class ClosedPort {
   uint16_t Port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  TSocket socket_ = INVALID_SOCKET;
   uint16_t port_ = 0;
 };
 
@@ -125,8 +128,8 @@ class FullBacklogListener {
   bool Full() const { return full_; }
 
  private:
-  int listener_ = -1;
-  std::vector<int> fillers_;
+  TSocket listener_ = INVALID_SOCKET;
+  std::vector<TSocket> fillers_;
   uint16_t port_ = 0;
   bool full_ = false;
 };

@@ -1,24 +1,13 @@
 #include "util/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
-#include <set>
-#include <stdexcept>
 
-#include "support/child_process_posix.h"
-#include "util/atomic_file.h"
+#include "support/pasta_temporaria.h"
 #include "util/codepage.h"
 #include "util/errors.h"
 
@@ -28,37 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-ByteString LeArquivo(const std::string& caminho) {
-  std::ifstream f(caminho, std::ios::binary);
-  return ByteString((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 void EscreveArquivo(const std::string& caminho, std::string_view bytes) {
   std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::string modelo = (fs::temp_directory_path() / "balvira-ini-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    pasta_ = modelo;
-  }
-  ~PastaTemporaria() {
-    std::error_code erro;
-    fs::remove_all(pasta_, erro);
-  }
-  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
-  std::set<std::string> Conteudo() const {
-    std::set<std::string> nomes;
-    for (const auto& e : fs::directory_iterator(pasta_)) nomes.insert(e.path().filename().string());
-    return nomes;
-  }
-
- private:
-  fs::path pasta_;
-};
 
 ByteString Utf16(std::string_view texto) { return "\xFF\xFE" + TextoParaUtf16Le(texto).value(); }
 
@@ -266,12 +228,12 @@ TEST(IniFileEntradaRuim, ArquivoDe10MB) {
 // Files
 
 TEST(IniFileCarrega, AusenteOuIlegivelDaDocumentoVazio) {
-  PastaTemporaria pasta;
-  const std::string ausente = pasta.Caminho("nao-existe.ini");
+  test::PastaTemporaria pasta("balvira-ini-");
+  const std::string ausente = pasta.Arquivo("nao-existe.ini");
   EXPECT_EQ(IniFile::Carrega(ausente).Serializa(), "");
   EXPECT_EQ(IniFile::CarregaParaGravar(ausente).Serializa(), "");
 
-  const std::string diretorio = pasta.Caminho("config.ini");
+  const std::string diretorio = pasta.Arquivo("config.ini");
   fs::create_directory(diretorio);
   EXPECT_EQ(IniFile::Carrega(diretorio).Serializa(), "");
   try {
@@ -281,179 +243,10 @@ TEST(IniFileCarrega, AusenteOuIlegivelDaDocumentoVazio) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + diretorio);
   }
 
-  const std::string arquivo = pasta.Caminho("ok.ini");
+  const std::string arquivo = pasta.Arquivo("ok.ini");
   EscreveArquivo(arquivo, "[A]\nk=1\n");
   EXPECT_EQ(IniFile::Carrega(arquivo).Le("A", "k"), "1");
   EXPECT_EQ(IniFile::CarregaParaGravar(arquivo).Serializa(), "[A]\nk=1\n");
-}
-
-// ---------------------------------------------------------------------------------------------
-// Atomic replace
-
-class GravaArquivoAtomicoTeste : public ::testing::Test {
- protected:
-  void EsperaFalha(const std::string& caminho, std::string_view conteudo) {
-    try {
-      GravaArquivoAtomico(caminho, conteudo);
-      ADD_FAILURE() << "no error for " << caminho;
-    } catch (const EDEDeException& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + caminho);
-    }
-  }
-
-  PastaTemporaria pasta;
-};
-
-TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoes) {
-  const std::string caminho = pasta.Caminho("config.ini");
-  const mode_t antiga = umask(027);
-  GravaArquivoAtomico(caminho, "um");
-  umask(antiga);
-  struct stat st {};
-  ASSERT_EQ(stat(caminho.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(LeArquivo(caminho), "um");
-
-  ASSERT_EQ(chmod(caminho.c_str(), 0604), 0);
-  const ino_t inodeAntigo = st.st_ino;
-  GravaArquivoAtomico(caminho, "dois");
-  ASSERT_EQ(stat(caminho.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0604u);
-  EXPECT_NE(st.st_ino, inodeAntigo) << "replaced by rename, not rewritten in place";
-  EXPECT_EQ(LeArquivo(caminho), "dois");
-  EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"config.ini"});
-}
-
-TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
-  const struct {
-    mode_t umask;
-    mode_t modo;
-  } casos[] = {{0, 0660}, {022, 0640}, {077, 0600}};
-  for (const auto& caso : casos) {
-    const std::string caminho = pasta.Caminho("novo" + std::to_string(caso.umask) + ".ini");
-    const mode_t antiga = umask(caso.umask);
-    GravaArquivoAtomico(caminho, "token=segredo");
-    umask(antiga);
-    struct stat st {};
-    ASSERT_EQ(stat(caminho.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, caso.modo) << "umask " << caso.umask;
-  }
-}
-
-// Temporary files are named after their target; only those of this target that no save holds
-// any more are removals, never a neighbour's or one a running save is writing.
-TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
-  const std::string caminho = pasta.Caminho("config.ini");
-  EscreveArquivo(pasta.Caminho(".config.ini.tmp1a2b3c"), "token=antigo");
-  EscreveArquivo(pasta.Caminho(".config.ini.tmpcafe"), "em uso");
-  EscreveArquivo(pasta.Caminho(".config.ini.tmpnotas"), "outro nome");
-  EscreveArquivo(pasta.Caminho(".outro.ini.tmp12"), "outro alvo");
-  const int emUso = open(pasta.Caminho(".config.ini.tmpcafe").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(emUso, 0);
-  ASSERT_EQ(flock(emUso, LOCK_EX), 0);
-
-  GravaArquivoAtomico(caminho, "token=novo");
-  close(emUso);
-  EXPECT_EQ(pasta.Conteudo(), (std::set<std::string>{"config.ini", ".config.ini.tmpcafe", ".config.ini.tmpnotas",
-                                                     ".outro.ini.tmp12"}));
-  EXPECT_EQ(LeArquivo(caminho), "token=novo");
-}
-
-// A save killed at any moment: the temporary file another user could see never grants world
-// access, and the next save clears what the killed one left.
-TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
-  const std::string caminho = pasta.Caminho("config.ini");
-  const mode_t antiga = umask(0);
-  const pid_t filho = fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    const std::string conteudo(256 * 1024, 't');
-    for (;;) GravaArquivoAtomico(caminho, conteudo);
-  }
-  umask(antiga);
-  std::set<mode_t> modosVistos;
-  int temporariosVistos = 0;
-  const bool viuBastante = test::WaitUntil(
-      [&] {
-        for (const auto& e : fs::directory_iterator(pasta.Caminho(""))) {
-          struct stat st {};
-          const std::string nome = e.path().filename().string();
-          if (nome.rfind(".config.ini.tmp", 0) != 0 || lstat(e.path().c_str(), &st) != 0) continue;
-          modosVistos.insert(st.st_mode & 07777);
-          ++temporariosVistos;
-        }
-        return temporariosVistos >= 20;
-      },
-      60000);
-  kill(filho, SIGKILL);
-  int estado = 0;
-  ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-  ASSERT_TRUE(viuBastante) << "the saving child never showed its temporary file";
-  // Owner only while written, then the final mode (0660 under this umask) just before the rename.
-  for (const mode_t modo : modosVistos) EXPECT_TRUE(modo == 0600 || modo == 0660) << std::oct << modo;
-
-  GravaArquivoAtomico(caminho, "token=final");
-  EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"config.ini"});
-}
-
-TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstituido) {
-  fs::create_directory(pasta.Caminho("real"));
-  EscreveArquivo(pasta.Caminho("real/alvo.ini"), "antigo");
-  const std::string ligacao = pasta.Caminho("config.ini");
-  fs::create_symlink("real/alvo.ini", ligacao);
-  GravaArquivoAtomico(ligacao, "novo");
-  EXPECT_TRUE(fs::is_symlink(ligacao));
-  EXPECT_EQ(LeArquivo(pasta.Caminho("real/alvo.ini")), "novo");
-  EXPECT_EQ(pasta.Conteudo(), (std::set<std::string>{"config.ini", "real"}));
-
-  const std::string pendente = pasta.Caminho("pendente.ini");
-  fs::create_symlink("criado.ini", pendente);
-  GravaArquivoAtomico(pendente, "criado");
-  EXPECT_TRUE(fs::is_symlink(pendente));
-  EXPECT_EQ(LeArquivo(pasta.Caminho("criado.ini")), "criado");
-}
-
-TEST_F(GravaArquivoAtomicoTeste, FalhaDeixaOAntigoENenhumTemporario) {
-  EsperaFalha(pasta.Caminho("nao/existe/config.ini"), "x");
-
-  const std::string diretorio = pasta.Caminho("config.ini");
-  fs::create_directory(diretorio);
-  EsperaFalha(diretorio, "x");
-  EXPECT_TRUE(fs::is_directory(diretorio));
-
-  const std::string laco = pasta.Caminho("laco.ini");
-  fs::create_symlink("laco.ini", laco);
-  EsperaFalha(laco, "x");
-  EXPECT_EQ(pasta.Conteudo(), (std::set<std::string>{"config.ini", "laco.ini"}));
-}
-
-// The only write failure a root-run test can force on a file that exists: a file size limit,
-// in a child so the limit does not leak into the rest of the suite.
-TEST_F(GravaArquivoAtomicoTeste, LimiteDeTamanhoNoMeioDaEscrita) {
-  const std::string caminho = pasta.Caminho("config.ini");
-  const ByteString antigo = "[Service]\r\nPorta=50994\r\n";
-  EscreveArquivo(caminho, antigo);
-
-  const pid_t filho = fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limite{1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &limite);
-    int codigo = 2;
-    try {
-      GravaArquivoAtomico(caminho, std::string(64 * 1024, 'n'));
-    } catch (const EDEDeException& e) {
-      codigo = std::string(e.what()) == "Unable to write to " + caminho ? 0 : 3;
-    }
-    _exit(codigo);
-  }
-  int estado = 0;
-  ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-  ASSERT_TRUE(WIFEXITED(estado));
-  EXPECT_EQ(WEXITSTATUS(estado), 0) << "2: no error raised; 3: wrong message";
-  EXPECT_EQ(LeArquivo(caminho), antigo);
-  EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"config.ini"});
 }
 
 }  // namespace

@@ -1,57 +1,59 @@
 #include "util/library.h"
 
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
+
+#include "util/files.h"
 
 namespace balvira {
 namespace {
 
-bool Carregada(const char* biblioteca) {
-  void* h = ::dlopen(biblioteca, RTLD_NOW | RTLD_NOLOAD);
-  if (h != nullptr) ::dlclose(h);
-  return h != nullptr;
-}
+using Contador = int (*)();
 
-TEST(LocalizaFuncaoBiblioteca, EncontraEChamaAFuncao) {
+// Built beside this test program and linked by nothing: its loads are the test's own.
+std::string BibliotecaDeTeste() { return PastaDoPrograma() + BALVIRA_BIBLIOTECA_DE_TESTE; }
+
+Contador LocalizaContador() {
   void* entrada = nullptr;
-  ASSERT_TRUE(LocalizaFuncaoBiblioteca("libm.so.6", "cos", entrada));
-  ASSERT_NE(entrada, nullptr);
-  EXPECT_EQ(reinterpret_cast<double (*)(double)>(entrada)(0.0), 1.0);
-  EXPECT_TRUE(DescarregaBiblioteca("libm.so.6"));
+  if (!LocalizaFuncaoBiblioteca(BibliotecaDeTeste(), "balvira_conta_chamadas", entrada)) return nullptr;
+  return reinterpret_cast<Contador>(entrada);
 }
 
 TEST(LocalizaFuncaoBiblioteca, FalhaLimpaAEntrada) {
   void* entrada = &entrada;
-  EXPECT_FALSE(LocalizaFuncaoBiblioteca("libbalvira_nao_existe.so.9", "f", entrada));
+  EXPECT_FALSE(LocalizaFuncaoBiblioteca(PastaDoPrograma() + "balvira_nao_existe.dll", "f", entrada));
   EXPECT_EQ(entrada, nullptr);
   entrada = &entrada;
-  EXPECT_FALSE(LocalizaFuncaoBiblioteca("libm.so.6", "balvira_nao_existe", entrada));
+  EXPECT_FALSE(LocalizaFuncaoBiblioteca(BibliotecaDeTeste(), "balvira_nao_existe", entrada));
   EXPECT_EQ(entrada, nullptr);
-  EXPECT_TRUE(DescarregaBiblioteca("libm.so.6"));
+  EXPECT_TRUE(DescarregaBiblioteca(BibliotecaDeTeste()));  // the load of the failed search
 }
 
 TEST(DescarregaBiblioteca, NomeVazioOuNaoCarregadaDaVerdadeiro) {
   EXPECT_TRUE(DescarregaBiblioteca(""));
-  EXPECT_TRUE(DescarregaBiblioteca("libbalvira_nao_existe.so.9"));
+  EXPECT_TRUE(DescarregaBiblioteca(PastaDoPrograma() + "balvira_nao_existe.dll"));
 }
 
-// zlib is on every Debian system and not linked into the tests, so its loads are ours alone.
+// The library's own counter tells whether it stayed loaded: it starts again only after the
+// last load was taken back.
 TEST(DescarregaBiblioteca, CadaLocalizacaoSomaUmaCargaQueODescarregarTira) {
-  constexpr const char* kZlib = "libz.so.1";
-  ASSERT_FALSE(Carregada(kZlib)) << "the test needs zlib not yet loaded";
-  void* entrada = nullptr;
-  ASSERT_TRUE(LocalizaFuncaoBiblioteca(kZlib, "zlibVersion", entrada));
-  EXPECT_EQ(std::strncmp(reinterpret_cast<const char* (*)()>(entrada)(), "1.", 2), 0);
-  ASSERT_TRUE(LocalizaFuncaoBiblioteca(kZlib, "zlibVersion", entrada));
+  const Contador primeira = LocalizaContador();
+  ASSERT_NE(primeira, nullptr);
+  ASSERT_EQ(primeira(), 1) << "the test needs the library not yet loaded";
+  const Contador segunda = LocalizaContador();
+  ASSERT_EQ(segunda, primeira);
+  EXPECT_EQ(segunda(), 2);
 
-  EXPECT_TRUE(DescarregaBiblioteca(kZlib));
-  EXPECT_TRUE(Carregada(kZlib));  // the second load still holds it
-  EXPECT_TRUE(DescarregaBiblioteca(kZlib));
-  EXPECT_FALSE(Carregada(kZlib));
-  EXPECT_TRUE(DescarregaBiblioteca(kZlib));  // no longer loaded
+  EXPECT_TRUE(DescarregaBiblioteca(BibliotecaDeTeste()));
+  EXPECT_EQ(primeira(), 3);  // the second load still holds it
+  EXPECT_TRUE(DescarregaBiblioteca(BibliotecaDeTeste()));
+  EXPECT_TRUE(DescarregaBiblioteca(BibliotecaDeTeste()));  // no longer loaded
+
+  const Contador denovo = LocalizaContador();
+  ASSERT_NE(denovo, nullptr);
+  EXPECT_EQ(denovo(), 1);
+  EXPECT_TRUE(DescarregaBiblioteca(BibliotecaDeTeste()));
 }
 
 }  // namespace

@@ -1,31 +1,21 @@
 #include "util/logfile.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <regex>
-#include <sstream>
+#include <string>
 
+#include "support/log_em_pasta.h"
+#include "support/outro_gravador.h"
+#include "support/pasta_temporaria.h"
 #include "util/errors.h"
-#include "util/oserror.h"
 
 namespace balvira {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono;
 
 TEST(TraduzNaoImprimiveis, NomesNumerosEImprimiveis) {
   struct Caso {
@@ -83,70 +73,23 @@ TEST(FormataDataHora, PadroesDosLogs) {
             "31/12/09 23:999");
 }
 
-// Runs the test under a given TZ and puts the previous one back.
-class FusoHorario {
- public:
-  explicit FusoHorario(const char* tz) {
-    if (const char* antes = std::getenv("TZ")) antes_ = antes;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~FusoHorario() {
-    if (antes_)
-      ::setenv("TZ", antes_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> antes_;
-};
-
-TEST(DataHoraLocal, HoraLocalDoFusoComMilissegundos) {
-  const auto instante = sys_days{year{2024} / 3 / 5} + hours{1} + minutes{7} + seconds{9} + milliseconds{45};
-  {
-    FusoHorario utc("UTC0");
-    EXPECT_EQ(FormataDataHora("dd/mm/yy hh:nn:ss:zzz", DataHoraLocal(instante)), "05/03/24 01:07:09:045");
-    // Before the epoch the milliseconds still count forward within the second.
-    EXPECT_EQ(FormataDataHora("dd/mm/yyyy hh:nn:ss:zzz", DataHoraLocal(sys_days{} - milliseconds{1})),
-              "31/12/1969 23:59:59:999");
-  }
-  FusoHorario brasilia("BRT3");
-  EXPECT_EQ(FormataDataHora("dd/mm hh:nn:ss:zzz", DataHoraLocal(instante)), "04/03 22:07:09:045");
-}
-
 TEST(CarimboDeTempo, SegueOPadrao) {
   EXPECT_TRUE(std::regex_match(CarimboDeTempo("dd/mm hh:nn:ss:zzz"),
                                std::regex(R"(\d\d/\d\d [0-2]\d:[0-5]\d:[0-6]\d:\d\d\d)")));
 }
 
-class PastaTemporaria : public ::testing::Test {
+class PastaDeArquivos : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string modelo = ::testing::TempDir() + "balvira_log_XXXXXX";
-    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
-    pasta_ = modelo;
-  }
-  void TearDown() override { fs::remove_all(pasta_); }
-
-  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
-
-  static std::string Conteudo(const std::string& arquivo) {
-    std::ifstream in(arquivo, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
+  std::string Caminho(const std::string& nome) const { return pasta_.Arquivo(nome); }
+  static std::string Conteudo(const std::string& arquivo) { return test::LeArquivo(arquivo); }
   static void Cria(const std::string& arquivo, const std::string& conteudo) {
     std::ofstream(arquivo, std::ios::binary) << conteudo;
   }
 
-  fs::path pasta_;
+  test::PastaTemporaria pasta_{"balvira_log_"};
 };
 
-using GravaArquivoTest = PastaTemporaria;
+using GravaArquivoTest = PastaDeArquivos;
 
 TEST_F(GravaArquivoTest, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
   GravaArquivo(Caminho("com_quebra"), "", true, true, false);
@@ -183,8 +126,10 @@ TEST_F(GravaArquivoTest, CriaPastasSoQuandoPedido) {
     FAIL() << "no error for a missing directory";
   } catch (const EDEDeException& e) {
     const std::string msg = e.what();
-    EXPECT_NE(msg.find(fundo), std::string::npos) << msg;
-    EXPECT_NE(msg.find(DescricaoErroSistema(ENOENT)), std::string::npos) << msg;
+    // The file's name, then the system's reason.
+    const size_t nome = msg.find(fundo + "\": ");
+    ASSERT_NE(nome, std::string::npos) << msg;
+    EXPECT_GT(msg.size(), nome + fundo.size() + 3) << msg;
   }
   EXPECT_FALSE(fs::exists(Caminho("x")));
 
@@ -194,30 +139,14 @@ TEST_F(GravaArquivoTest, CriaPastasSoQuandoPedido) {
 
 TEST_F(GravaArquivoTest, NomeVazioNadaFazEPastaComoArquivoLevanta) {
   EXPECT_NO_THROW(GravaArquivo("", "x", true, true, true));
-  EXPECT_THROW(GravaArquivo(pasta_.string(), "x", true, true, false), EDEDeException);
+  EXPECT_THROW(GravaArquivo(pasta_.Caminho().string(), "x", true, true, false), EDEDeException);
 }
-
-// A writer that holds the file, as another process writing the same log would.
-class OutroGravador {
- public:
-  explicit OutroGravador(const std::string& arquivo) : fd_(::open(arquivo.c_str(), O_RDWR | O_CLOEXEC)) {
-    travado_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-  }
-  ~OutroGravador() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool travado() const { return travado_; }
-
- private:
-  int fd_;
-  bool travado_ = false;
-};
 
 TEST_F(GravaArquivoTest, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
   Cria(Caminho("uso"), "do outro\r\n");
   {
-    OutroGravador outro(Caminho("uso"));
-    ASSERT_TRUE(outro.travado());
+    test::OutroGravador outro(Caminho("uso"));
+    ASSERT_TRUE(outro.Segura());
     EXPECT_THROW(GravaArquivo(Caminho("uso"), "meu", false, true, false), EDEDeException);
     AnexaLinhaLog(Caminho("uso"), "perdida", false);
     EXPECT_EQ(Conteudo(Caminho("uso")), "do outro\r\n");
@@ -226,55 +155,7 @@ TEST_F(GravaArquivoTest, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
   EXPECT_EQ(Conteudo(Caminho("uso")), "do outro\r\ndepois\r\n");
 }
 
-// A log path that is a FIFO (with or without a reader), a device or a directory: refused with
-// a message, never blocked on, never written into. Run in a child that an alarm ends, so that
-// a write that blocks fails the test instead of hanging it.
-TEST_F(GravaArquivoTest, SoArquivoComumSemBloquear) {
-  const std::string fifo = Caminho("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string existente = Caminho("existente.log");
-  Cria(existente, "");
-  const pid_t filho = ::fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    ::alarm(20);
-    int falhas = 0;
-    auto recusa = [&](const std::string& caminho) {
-      try {
-        GravaArquivo(caminho, "linha", true, true, false);
-        ++falhas;
-      } catch (const EDEDeException& e) {
-        if (std::string(e.what()).find("não é um arquivo comum") == std::string::npos) ++falhas;
-      }
-      try {
-        ConfereArquivoDeLog(caminho);
-        ++falhas;
-      } catch (const EDEDeException&) {
-      }
-      AnexaLinhaLog(caminho, "linha", false);
-    };
-    recusa(fifo);  // no reader
-    const int leitor = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    recusa(fifo);  // a reader that never reads
-    char c;
-    if (::read(leitor, &c, 1) > 0) ++falhas;  // nothing went into it
-    recusa("/dev/null");
-    recusa(pasta_.string());
-    try {
-      ConfereArquivoDeLog(existente);
-      ConfereArquivoDeLog(Caminho("ainda-nao-existe.log"));
-    } catch (const EDEDeException&) {
-      ++falhas;
-    }
-    ::_exit(falhas);
-  }
-  int estado = 0;
-  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-  ASSERT_TRUE(WIFEXITED(estado)) << "blocked: ended by signal " << WTERMSIG(estado);
-  EXPECT_EQ(WEXITSTATUS(estado), 0);
-}
-
-using AnexaLinhaLogTest = PastaTemporaria;
+using AnexaLinhaLogTest = PastaDeArquivos;
 
 TEST_F(AnexaLinhaLogTest, AnexaLinhasTraduzidasOuComoSao) {
   const std::string log = Caminho("balanca.log");

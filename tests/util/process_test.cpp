@@ -1,131 +1,95 @@
 #include "util/process.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "support/pasta_temporaria.h"
+#include "util/files.h"
 
 namespace balvira {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The child that writes back its arguments is built beside this test program.
+std::string EcoArgumentos() { return PastaDoPrograma() + BALVIRA_ECO_ARGUMENTOS; }
+
+// What the child received, one entry an argument; nullopt while it has not written.
+std::optional<std::vector<std::string>> Recebidos(const std::string& arquivo) {
+  std::ifstream in(arquivo, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> argumentos;
+  for (size_t inicio = 0; inicio < bytes.size();) {
+    const size_t fim = bytes.find('\0', inicio);
+    argumentos.push_back(bytes.substr(inicio, fim - inicio));
+    inicio = fim + 1;
+  }
+  return argumentos;
+}
+
 class ProcessoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string modelo = ::testing::TempDir() + "balvira_proc_XXXXXX";
-    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
-    pasta_ = modelo;
-  }
-  void TearDown() override {
-    if (pathAntes_) ::setenv("PATH", pathAntes_->c_str(), 1);
-    fs::remove_all(pasta_);
-  }
+  std::string Saida() const { return pasta_.Arquivo("argumentos"); }
 
-  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
-
-  // Waits (at most 20 s) for a detached program to leave its result.
-  static bool EsperaArquivo(const std::string& arquivo) {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(arquivo)) {
-      if (std::chrono::steady_clock::now() > limite) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
-
-  static std::string Conteudo(const std::string& arquivo) {
-    std::ifstream in(arquivo, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  static bool SemFilhosPendentes() {
-    int status = 0;
-    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
-  }
-
-  // A stand-in desktop opener first in PATH that writes its arguments, one a line, to
-  // "argumentos" beside itself (through a rename, so the file appears whole).
-  void InstalaAbridorFalso() {
-    const std::string script = Caminho("xdg-open");
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "d=$(dirname \"$0\")\n"
-                             "printf '%s\\n' \"$@\" > \"$d/argumentos.tmp\"\n"
-                             "mv \"$d/argumentos.tmp\" \"$d/argumentos\"\n";
-    fs::permissions(script, fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    pathAntes_ = path ? path : "";
-    ::setenv("PATH", (pasta_.string() + ":" + *pathAntes_).c_str(), 1);
-  }
-
-  fs::path pasta_;
-  std::optional<std::string> pathAntes_;
+  test::PastaTemporaria pasta_{"balvira_proc_"};
 };
 
-TEST_F(ProcessoTest, EsperaEPassaArgumentosLiteralmenteSemShell) {
-  const std::string parametros = "\"" + Caminho("a b;c") + "\" \"" + Caminho("$(x) `y` |z") + "\"  " +
-                                 Caminho("simples") + " \"" + Caminho("diz \"\"oi\"\"") + "\"";
-  ExecutaComando("  /usr/bin/touch  ", parametros, true, 0);
-  // No polling: with Wait the files are there when the call returns.
-  EXPECT_TRUE(fs::exists(Caminho("a b;c")));
-  EXPECT_TRUE(fs::exists(Caminho("$(x) `y` |z")));
-  EXPECT_TRUE(fs::exists(Caminho("simples")));
-  EXPECT_TRUE(fs::exists(Caminho("diz \"oi\"")));
-  EXPECT_FALSE(fs::exists(Caminho("a")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(pasta_), fs::directory_iterator()), 4);
-  EXPECT_TRUE(SemFilhosPendentes());
+// Whatever an argument holds arrives as that one argument: on Windows the command line is
+// quoted so the C runtime splits it back; no shell sees it anywhere.
+TEST_F(ProcessoTest, CadaArgumentoChegaComoFoiDado) {
+  const std::vector<std::string> argumentos = {
+      "simples",
+      "com espaço",
+      "",
+      "  ",
+      "tab\taqui",
+      "diz \"oi\"",
+      "\"",
+      "termina\\",
+      "C:\\pasta com espaço\\",
+      "barra\\\"aspas",
+      "duas\\\\\"aspas\" e \\\\ barras",
+      "\\\\servidor\\fila",
+      "$(x) `y` |z; &w",
+      "%PATH% ^& <nada> !v!",
+      "fim",
+  };
+  std::vector<std::string> linha{Saida()};
+  linha.insert(linha.end(), argumentos.begin(), argumentos.end());
+  ASSERT_TRUE(IniciaProcesso(EcoArgumentos(), linha, true));
+  // No polling: waiting means the child has ended when the call returns.
+  EXPECT_EQ(Recebidos(Saida()), argumentos);
 }
 
-TEST_F(ProcessoTest, ProcuraNoPathEFalhaSemAvisar) {
-  ExecutaComando("touch", Caminho("pelo_path"), true, 0);
-  EXPECT_TRUE(fs::exists(Caminho("pelo_path")));
-  EXPECT_NO_THROW(ExecutaComando("/balvira/nao_existe", "x", true, 0));
-  EXPECT_NO_THROW(ExecutaComando("   ", "x", true, 0));
+TEST_F(ProcessoTest, ParametrosEmUmaLinhaSeparadosPorBrancosEAspas) {
+  ExecutaComando("  " + EcoArgumentos() + "  ", "\"" + Saida() + "\"  p1 \"p 2\"\tp3", true, 0);
+  EXPECT_EQ(Recebidos(Saida()), (std::vector<std::string>{"p1", "p 2", "p3"}));
+}
+
+TEST_F(ProcessoTest, ProgramaAusenteFalhaSemAvisar) {
   EXPECT_FALSE(IniciaProcesso("balvira_nao_existe", {}, true));
+  EXPECT_FALSE(IniciaProcesso(pasta_.Arquivo("nao_existe"), {Saida()}, false));
+  EXPECT_FALSE(IniciaProcesso("", {}, true));
+  EXPECT_NO_THROW(ExecutaComando(pasta_.Arquivo("nao_existe"), Saida(), true, 0));
+  EXPECT_NO_THROW(ExecutaComando("   ", Saida(), true, 0));
+  EXPECT_FALSE(fs::exists(Saida()));
 }
 
-TEST_F(ProcessoTest, FilhoNaoHerdaDescritores) {
-  std::ofstream(Caminho("original")) << "segredo";
-  const int fd = ::open(Caminho("original").c_str(), O_RDONLY);  // deliberately without O_CLOEXEC
-  ASSERT_GE(fd, 0);
-  ExecutaComando("cp", "/proc/self/fd/" + std::to_string(fd) + " " + Caminho("pelo_descritor"), true, 0);
-  ExecutaComando("cp", Caminho("original") + " " + Caminho("pelo_nome"), true, 0);
-  ::close(fd);
-  EXPECT_EQ(Conteudo(Caminho("pelo_nome")), "segredo");  // cp itself ran
-  EXPECT_FALSE(fs::exists(Caminho("pelo_descritor")));
-}
-
-TEST_F(ProcessoTest, SemEsperarNaoDeixaFilhoParaTras) {
-  ASSERT_TRUE(IniciaProcesso("touch", {Caminho("desacoplado")}, false));
-  EXPECT_TRUE(SemFilhosPendentes());
-  EXPECT_TRUE(EsperaArquivo(Caminho("desacoplado")));
-}
-
-TEST_F(ProcessoTest, AbreComShellUsaOAbridorDaAreaDeTrabalho) {
-  InstalaAbridorFalso();
-  AbreComShell("  /tmp/relatório com branco;rm -rf x  ");
-  EXPECT_TRUE(SemFilhosPendentes());
-  ASSERT_TRUE(EsperaArquivo(Caminho("argumentos")));
-  EXPECT_EQ(Conteudo(Caminho("argumentos")), "/tmp/relatório com branco;rm -rf x\n");
-}
-
-TEST_F(ProcessoTest, SemEsperarPassaOsParametrosAoAbridor) {
-  InstalaAbridorFalso();
-  ExecutaComando("alvo", "p1 \"p 2\"", false, 5);
-  ASSERT_TRUE(EsperaArquivo(Caminho("argumentos")));
-  EXPECT_EQ(Conteudo(Caminho("argumentos")), "alvo\np1\np 2\n");
+TEST_F(ProcessoTest, SemEsperarOProgramaSegueSozinho) {
+  ASSERT_TRUE(IniciaProcesso(EcoArgumentos(), {Saida(), "a b", "c"}, false));
+  std::optional<std::vector<std::string>> recebidos;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(recebidos = Recebidos(Saida())) && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(recebidos, (std::vector<std::string>{"a b", "c"}));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 """balvira-cli.exe under Wine against Linux-side peers: a scale on a pseudo-terminal that the
-Wine prefix maps to a COM port, and scales on loopback TCP sockets.
+Wine prefix maps to a COM port, and scales on loopback TCP sockets; balvira-sim.exe under Wine
+read from the Linux side and by balvira-cli.exe.
 
 Run by ctest: cli_peers.py <wine> <balvira-cli.exe> [unittest arguments]; WINEPREFIX names
-the prefix whose dosdevices receive the COM links. cli_peers.py --peers <command...> runs a
-command (a Windows test program under Wine) with loopback TCP scales it can reach."""
+the prefix whose dosdevices receive the COM links, BALVIRA_SIM the simulator's .exe.
+cli_peers.py --peers <command...> runs a command (a Windows test program under Wine) with
+loopback TCP scales it can reach."""
 import os
+import queue
 import select
 import socket
 import struct
@@ -205,6 +208,84 @@ class SocketsSobWine(unittest.TestCase):
         self.assertEqual(self.le(b.porta, "800"), (1, "Peso: -9,000\n", ""))
         self.assertGreaterEqual(time.monotonic() - inicio, 0.8)
         self.assertEqual(b.recebido, ENQ)
+
+
+class Simulador:
+    """balvira-sim.exe under Wine, its standard input not a console; the lines it prints are
+    read as they come. Killed at the end (under Wine no Ctrl+C reaches it)."""
+
+    def __init__(self, *args):
+        self.processo = subprocess.Popen([WINE, os.environ["BALVIRA_SIM"], *args], stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.linhas = queue.Queue()
+        threading.Thread(target=self._le, daemon=True).start()
+
+    def _le(self):
+        for linha in self.processo.stdout:
+            self.linhas.put(linha.decode("utf-8").rstrip("\r\n"))
+
+    def espera(self, prefixo):
+        """The rest of the next printed line that starts with `prefixo`; fails after LIMITE_S."""
+        fim = time.monotonic() + LIMITE_S
+        while True:
+            linha = self.linhas.get(timeout=max(0.0, fim - time.monotonic()))
+            if linha.startswith(prefixo):
+                return linha[len(prefixo):]
+
+    def fecha(self):
+        self.processo.kill()
+        self.processo.wait(LIMITE_S)
+
+
+def le_quadro(mestre, fim):
+    """Bytes from the master side of a pty up to and including `fim`, within LIMITE_S."""
+    recebido = b""
+    limite = time.monotonic() + LIMITE_S
+    while fim not in recebido and time.monotonic() < limite:
+        prontos, _, _ = select.select([mestre], [], [], 0.1)
+        if prontos:
+            recebido += os.read(mestre, 4096)
+    return recebido
+
+
+class SimuladorSobWine(unittest.TestCase):
+    """balvira-sim.exe on a COM port that Wine backs with a pty, and on TCP."""
+
+    def simulador(self, *args):
+        sim = Simulador(*args)
+        self.addCleanup(sim.fecha)
+        return sim
+
+    def test_serial_respondida_do_lado_linux(self):
+        mestre, escravo = os.openpty()
+        tty.setraw(escravo)
+        self.addCleanup(os.close, mestre)
+        self.addCleanup(os.close, escravo)
+        porta = PortaCom(66, os.ttyname(escravo))
+        self.addCleanup(porta.remove)
+        sim = self.simulador("--serial", porta.nome, "--model", "balFilizola", "--weight", "1.25", "--quiet")
+        self.assertEqual(sim.espera("serial "), porta.nome)
+        for _ in range(2):  # each request answered with the frame of the weight
+            os.write(mestre, ENQ)
+            self.assertEqual(le_quadro(mestre, ETX), STX + b"01250" + ETX)
+
+    def test_tcp_lida_pelo_balvira_cli(self):
+        sim = self.simulador("--tcp", "127.0.0.1:0", "--model", "balFilizola", "--weight", "2.5")
+        endereco = sim.espera("tcp ")
+        self.assertRegex(endereco, r"^127\.0\.0\.1:[1-9][0-9]*$")
+        r = executa_cli("read", "--model", "balFilizola", "--port", "TCP:" + endereco, "--timeout", "3000",
+                        "--decimal-separator", ",")
+        self.assertEqual(r, (0, "Peso: 2,500 | Leitura OK ! | Resposta: #2 0 2 5 0 0 #3\n", ""))
+        self.assertRegex(sim.espera("conectado "), r"^127\.0\.0\.1:[0-9]+$")
+        sim.espera("desconectado")
+
+    def test_pty_so_no_linux(self):
+        for args in (["--pty"], ["--model", "balToledo"]):  # the pty is the default transport
+            with self.subTest(args=args):
+                r = subprocess.run([WINE, os.environ["BALVIRA_SIM"], *args], stdin=subprocess.DEVNULL,
+                                   capture_output=True, timeout=LIMITE_S)
+                self.assertEqual((r.returncode, r.stdout), (2, b""))
+                self.assertIn("--pty só existe no Linux", r.stderr.decode("utf-8"))
 
 
 def com_balancas_tcp(comando):

@@ -9,7 +9,7 @@
 #include "comandos.h"
 #include "erros_cli.h"
 #include "saida.h"
-#include "sinais.h"
+#include "util/parada.h"
 #include "util/decimal.h"
 #include "util/weight.h"
 

@@ -12,8 +12,8 @@ bool EntradaEhTerminal();
 // A whole line typed, when one is waiting; never blocks.
 std::optional<std::string> LinhaDigitada();
 
-// SIGINT and SIGTERM end the main loop instead of the process.
+// SIGINT and SIGTERM (Ctrl+C on Windows) end the main loop instead of the process, seen
+// through ParadaPedida (util/parada.h); a reader that went away does not end it either.
 void CapturaSinaisDeParada();
-bool ParadaPedida();
 
 }  // namespace balvira::sim

@@ -2,17 +2,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "console.h"
+#include "util/parada.h"
 
 namespace balvira::sim {
 namespace {
 
-std::atomic<bool> gParada{false};
 std::string gDigitado;
-
-void AoSinal(int) { gParada = true; }
 
 }  // namespace
 
@@ -35,14 +31,8 @@ std::optional<std::string> LinhaDigitada() {
 }
 
 void CapturaSinaisDeParada() {
-  struct sigaction sa {};
-  sa.sa_handler = AoSinal;
-  ::sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGINT, &sa, nullptr);
-  ::sigaction(SIGTERM, &sa, nullptr);
+  InstalaParadaPorSinal();
   ::signal(SIGPIPE, SIG_IGN);
 }
-
-bool ParadaPedida() { return gParada; }
 
 }  // namespace balvira::sim

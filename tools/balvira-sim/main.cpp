@@ -13,6 +13,7 @@
 #include "roteiro.h"
 #include "transporte.h"
 #include "util/decimal.h"
+#include "util/parada.h"
 #include "util/text.h"
 
 namespace balvira::sim {

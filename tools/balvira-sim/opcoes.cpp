@@ -120,8 +120,8 @@ com o quadro do modelo para o peso e o estado atuais; modelos que transmitem soz
 enviam um quadro a cada --period ms.
 
 Transporte (um):
-  --pty [LINK]        pseudo-terminal (padrão); imprime o caminho e, com LINK, cria um
-                      link simbólico para ele (um caminho fixo para o config.ini)
+  --pty [LINK]        pseudo-terminal (padrão; só no Linux); imprime o caminho e, com
+                      LINK, cria um link simbólico para ele (um caminho fixo para o config.ini)
   --tcp HOST:PORTA    escuta e atende uma conexão por vez, como um conversor
                       serial-Ethernet (HOST padrão 127.0.0.1; porta 0 escolhe e imprime)
   --serial PORTA      uma porta serial real (cabo null-modem até a porta do leitor)

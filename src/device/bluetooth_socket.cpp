@@ -1,5 +1,6 @@
-// The stream to a Bluetooth device on Windows: a Winsock socket (AF_BTH), moved through the
-// io layer's socket calls, whose errors are Winsock numbers.
+// The stream to a Bluetooth device, whatever opened it (RFCOMM on Linux, AF_BTH on Windows, a
+// local pair in the tests): moved through the io layer's socket calls, so its errors are the
+// Winsock numbers the TCP back end reports too.
 #include "device/bluetooth_socket.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ bool ErroDeLinkPerdido(int32_t codigo) {
     case WSAENETRESET:
     case WSAESHUTDOWN:
     case WSAENOTSOCK:
+    case WSAEBADF:
       return true;
     default:
       return false;
@@ -56,9 +58,9 @@ TBlueToothSocket::~TBlueToothSocket() { Close(); }
 void TBlueToothSocket::Connect(int32_t timeoutMs) {
   Close();
   fsMotivo.clear();
-  const int s = fsConector.Conecta(fsDispositivo, fsUuid, std::max<int32_t>(timeoutMs, 0), fsMotivo);
-  if (s < 0) return;
-  // The waits below are WSAPoll's: the socket itself must never block.
+  const TSocket s = fsConector.Conecta(fsDispositivo, fsUuid, std::max<int32_t>(timeoutMs, 0), fsMotivo);
+  if (s == INVALID_SOCKET) return;
+  // The waits below are the io layer's: the socket itself must never block.
   if (SockSetNonBlocking(s, true) < 0) {
     fsMotivo = SocketErrorText(LastSocketError());
     SockClose(s);
@@ -68,13 +70,13 @@ void TBlueToothSocket::Connect(int32_t timeoutMs) {
 }
 
 void TBlueToothSocket::Close() {
-  if (fsDescritor < 0) return;
+  if (fsDescritor == INVALID_SOCKET) return;
   SockClose(fsDescritor);
-  fsDescritor = -1;
+  fsDescritor = INVALID_SOCKET;
 }
 
 void TBlueToothSocket::SendData(const ByteString& dados, int32_t timeoutMs) {
-  if (fsDescritor < 0) FalhaEnvio(WSAENOTCONN);
+  if (fsDescritor == INVALID_SOCKET) FalhaEnvio(WSAENOTCONN);
   const uint64_t limite = MillisecondTick64() + static_cast<uint64_t>(std::max<int32_t>(timeoutMs, 0));
   size_t enviados = 0;
   while (enviados < dados.size()) {
@@ -94,7 +96,7 @@ void TBlueToothSocket::SendData(const ByteString& dados, int32_t timeoutMs) {
 }
 
 ByteString TBlueToothSocket::ReceiveData(int32_t timeoutMs) {
-  if (fsDescritor < 0) return {};
+  if (fsDescritor == INVALID_SOCKET) return {};
   const uint64_t limite = MillisecondTick64() + static_cast<uint64_t>(std::max<int32_t>(timeoutMs, 0));
   for (;;) {
     if (SockWaitOne(fsDescritor, false, Restante(limite)) <= 0) return {};

@@ -2,9 +2,9 @@
 
 #include <csignal>
 
-#include "sinais.h"
+#include "util/parada.h"
 
-namespace balvira::cli {
+namespace balvira {
 namespace {
 
 volatile std::sig_atomic_t gParada = 0;
@@ -25,4 +25,4 @@ void InstalaParadaPorSinal() {
 
 bool ParadaPedida() { return gParada != 0; }
 
-}  // namespace balvira::cli
+}  // namespace balvira

@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "sinais.h"
+#include "util/parada.h"
 
-namespace balvira::cli {
+namespace balvira {
 namespace {
 
 std::atomic<bool> gParada{false};
@@ -29,4 +29,4 @@ void InstalaParadaPorSinal() { ::SetConsoleCtrlHandler(AoReceberEvento, TRUE); }
 
 bool ParadaPedida() { return gParada; }
 
-}  // namespace balvira::cli
+}  // namespace balvira

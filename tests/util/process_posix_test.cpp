@@ -1,0 +1,129 @@
+#include "util/process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace balvira {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessoPosixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string modelo = ::testing::TempDir() + "balvira_proc_XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
+    pasta_ = modelo;
+  }
+  void TearDown() override {
+    if (pathAntes_) ::setenv("PATH", pathAntes_->c_str(), 1);
+    fs::remove_all(pasta_);
+  }
+
+  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
+
+  // Waits (at most 20 s) for a detached program to leave its result.
+  static bool EsperaArquivo(const std::string& arquivo) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(arquivo)) {
+      if (std::chrono::steady_clock::now() > limite) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  static std::string Conteudo(const std::string& arquivo) {
+    std::ifstream in(arquivo, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  static bool SemFilhosPendentes() {
+    int status = 0;
+    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+  }
+
+  // A stand-in desktop opener first in PATH that writes its arguments, one a line, to
+  // "argumentos" beside itself (through a rename, so the file appears whole).
+  void InstalaAbridorFalso() {
+    const std::string script = Caminho("xdg-open");
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "d=$(dirname \"$0\")\n"
+                             "printf '%s\\n' \"$@\" > \"$d/argumentos.tmp\"\n"
+                             "mv \"$d/argumentos.tmp\" \"$d/argumentos\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    pathAntes_ = path ? path : "";
+    ::setenv("PATH", (pasta_.string() + ":" + *pathAntes_).c_str(), 1);
+  }
+
+  fs::path pasta_;
+  std::optional<std::string> pathAntes_;
+};
+
+// On Linux the parameters are split as the Windows runtime would split a command line,
+// "" inside quotes standing for one quote; no shell expands anything.
+TEST_F(ProcessoPosixTest, EsperaEPassaArgumentosLiteralmenteSemShell) {
+  const std::string parametros = "\"" + Caminho("a b;c") + "\" \"" + Caminho("$(x) `y` |z") + "\"  " +
+                                 Caminho("simples") + " \"" + Caminho("diz \"\"oi\"\"") + "\"";
+  ExecutaComando("  /usr/bin/touch  ", parametros, true, 0);
+  EXPECT_TRUE(fs::exists(Caminho("a b;c")));
+  EXPECT_TRUE(fs::exists(Caminho("$(x) `y` |z")));
+  EXPECT_TRUE(fs::exists(Caminho("simples")));
+  EXPECT_TRUE(fs::exists(Caminho("diz \"oi\"")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta_), fs::directory_iterator()), 4);
+  EXPECT_TRUE(SemFilhosPendentes());
+}
+
+TEST_F(ProcessoPosixTest, ProcuraNoPath) {
+  ExecutaComando("touch", Caminho("pelo_path"), true, 0);
+  EXPECT_TRUE(fs::exists(Caminho("pelo_path")));
+}
+
+TEST_F(ProcessoPosixTest, FilhoNaoHerdaDescritores) {
+  std::ofstream(Caminho("original")) << "segredo";
+  const int fd = ::open(Caminho("original").c_str(), O_RDONLY);  // deliberately without O_CLOEXEC
+  ASSERT_GE(fd, 0);
+  ExecutaComando("cp", "/proc/self/fd/" + std::to_string(fd) + " " + Caminho("pelo_descritor"), true, 0);
+  ExecutaComando("cp", Caminho("original") + " " + Caminho("pelo_nome"), true, 0);
+  ::close(fd);
+  EXPECT_EQ(Conteudo(Caminho("pelo_nome")), "segredo");  // cp itself ran
+  EXPECT_FALSE(fs::exists(Caminho("pelo_descritor")));
+}
+
+TEST_F(ProcessoPosixTest, SemEsperarNaoDeixaFilhoParaTras) {
+  ASSERT_TRUE(IniciaProcesso("touch", {Caminho("desacoplado")}, false));
+  EXPECT_TRUE(SemFilhosPendentes());
+  EXPECT_TRUE(EsperaArquivo(Caminho("desacoplado")));
+}
+
+TEST_F(ProcessoPosixTest, AbreComShellUsaOAbridorDaAreaDeTrabalho) {
+  InstalaAbridorFalso();
+  AbreComShell("  /tmp/relatório com branco;rm -rf x  ");
+  EXPECT_TRUE(SemFilhosPendentes());
+  ASSERT_TRUE(EsperaArquivo(Caminho("argumentos")));
+  EXPECT_EQ(Conteudo(Caminho("argumentos")), "/tmp/relatório com branco;rm -rf x\n");
+}
+
+TEST_F(ProcessoPosixTest, SemEsperarPassaOsParametrosAoAbridor) {
+  InstalaAbridorFalso();
+  ExecutaComando("alvo", "p1 \"p 2\"", false, 5);
+  ASSERT_TRUE(EsperaArquivo(Caminho("argumentos")));
+  EXPECT_EQ(Conteudo(Caminho("argumentos")), "alvo\np1\np 2\n");
+}
+
+}  // namespace
+}  // namespace balvira
