@@ -21,15 +21,8 @@ versao=$(sed -n 1p "$build/tests/install/programas.txt")
 read -ra programas <<<"$(sed -n 2p "$build/tests/install/programas.txt")"
 salvador=$build/tests/install/balvira_salva_pela_janela
 
-passaram=0 falharam=0
-confere() {  # confere DESCRIPTION COMMAND...
-  local descricao=$1; shift
-  if "$@"; then passaram=$((passaram + 1)); else falharam=$((falharam + 1)); echo "FALHA: $descricao" >&2; fi
-}
-espera() {  # espera SECONDS COMMAND...: true once COMMAND succeeds within the bound
-  local limite=$(($(date +%s) + $1)); shift
-  until "$@"; do [ "$(date +%s)" -lt "$limite" ] || return 1; sleep 0.2; done
-}
+# shellcheck source=comum.sh
+source "$(dirname "$0")/comum.sh"
 
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
