@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the installed-system checks share: counting checks and waiting on a condition.
 # Sourced; the caller prints its own summary from $passaram and $falharam.
 

@@ -21,7 +21,7 @@ versao=$(sed -n 1p "$build/tests/install/programas.txt")
 read -ra programas <<<"$(sed -n 2p "$build/tests/install/programas.txt")"
 salvador=$build/tests/install/balvira_salva_pela_janela
 
-# shellcheck source=comum.sh
+# shellcheck source=SCRIPTDIR/comum.sh
 source "$(dirname "$0")/comum.sh"
 
 tmp=$(mktemp -d)
@@ -140,12 +140,13 @@ confere "the service logged the reload ($(tail -3 "$tmp/servico.log"))" \
 
 echo "== two members of balvira save the same config.ini, one after the other"
 recargas() { grep -c "Parâmetros recarregados (/paramupdate)" "$tmp/servico.log"; }
+recargas_sao() { [ "$(recargas)" -eq "$1" ]; }
 for vez in "$outra" "$pessoa"; do
   antes=$(recargas)
   janela=$(salva "$vez" edIdIntegracao="loja-$vez")
   confere "$vez saved without an error ($janela)" [ $? -eq 0 ]
   confere "the window tells $vez the service took it ($janela)" eval '[[ $janela == *"Parâmetros atualizados no Serviço!"* ]]'
-  confere "the service reloaded once more after $vez's save" espera 10 eval '[ "$(recargas)" -eq $((antes + 1)) ]'
+  confere "the service reloaded once more after $vez's save" espera 10 recargas_sao $((antes + 1))
   for leitor in balvira "$pessoa" "$outra"; do
     confere "$leitor reads what $vez saved ($(stat -c "%U:%G %A" /etc/balvira/config.ini))" \
       eval 'runuser -u "$leitor" -- grep -q "IdIntegracao=loja-$vez" /etc/balvira/config.ini'

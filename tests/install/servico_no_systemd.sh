@@ -7,10 +7,10 @@
 # The Debian root is made once with debootstrap (from Debian's mirror) and kept in CACHE_DIR;
 # each run boots a copy of it and removes the copy. The window's save runs on this machine
 # inside the container's network, as a member of the container's balvira group by number.
-# Nothing outside CACHE_DIR changes. Needs root, debootstrap and systemd-container.
+# Nothing outside CACHE_DIR is left changed. Needs root, debootstrap and systemd-container.
 #   servico_no_systemd.sh DEB_FOLDER BUILD_DIR CACHE_DIR
 set -uo pipefail
-# shellcheck source=comum.sh
+# shellcheck source=SCRIPTDIR/comum.sh
 source "$(dirname "$0")/comum.sh"
 debs=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -41,14 +41,20 @@ if [ "$(cat "$cache/raiz.pacotes" 2>/dev/null)" != "$dependencias" ]; then
   mv "$base.nova" "$base" && echo "$dependencias" >"$cache/raiz.pacotes"
 fi
 
+# Where no systemd runs, systemd-nspawn leaves its lock folders in /run and the two cgroups it
+# splits itself into at the top of the hierarchy; those this check made go with the container.
+rastros=()
+for r in /run/systemd/nspawn /sys/fs/cgroup/{,systemd/,unified/}{payload,supervisor}; do
+  [ -e "$r" ] || rastros+=("$r")
+done
 maquina=$(mktemp -d "$cache/maquina.XXXXXX")
 tmp=$(mktemp -d)
 : >"$tmp/console.log"
 nspawn_pid="" lider=""
-# The container goes, and with it everything this check made.
 restaura() {
   desliga
   rm -rf "$maquina" "$tmp"
+  for r in "${rastros[@]}"; do [ ! -d "$r" ] || find "$r" -depth -type d -exec rmdir {} + 2>/dev/null; done
 }
 trap restaura EXIT
 
