@@ -166,6 +166,21 @@ confere "with a new main process" eval '[ "$(mostra MainPID)" != "$principal" ] 
 confere "the restarted service reads the scale again, plugged in again ($(cat "$tmp/status.json"))" \
   eval 'simulador && espera 30 balanca online'
 
+echo "== the watchdog: pings keep coming"
+# A short WatchdogSec in a drop-in, so that a service that stopped pinging is killed within
+# the check rather than after a minute.
+mkdir -p "$maquina/etc/systemd/system/balvira-service.service.d"
+printf '[Service]\nWatchdogSec=4\n' >"$maquina/etc/systemd/system/balvira-service.service.d/watchdog.conf"
+dentro systemctl daemon-reload && dentro systemctl restart balvira-service
+principal=$(mostra MainPID) reinicios=$(mostra NRestarts) ping=$(mostra WatchdogTimestampMonotonic)
+pingou_depois() { [ "$(mostra WatchdogTimestampMonotonic)" -gt "$1" ]; }
+confere "WatchdogSec=4 is in force ($(mostra WatchdogUSec))" [ "$(mostra WatchdogUSec)" = 4s ]
+confere "pings go on for 8 s, twice the watchdog" espera 20 pingou_depois $((ping + 8000000))
+confere "without a restart: same process, NRestarts $reinicios ($(mostra MainPID), $(mostra NRestarts))" \
+  eval '[ "$(mostra MainPID)" = "$principal" ] && [ "$(mostra NRestarts)" = "$reinicios" ] && estado active/running'
+rm -r "$maquina/etc/systemd/system/balvira-service.service.d"
+dentro systemctl daemon-reload
+
 echo "== the journal and the stop"
 confere "journalctl -u shows the service's own lines" no_diario "Iniciando balvira-service $versao"
 dentro systemctl stop balvira-service
