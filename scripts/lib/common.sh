@@ -41,6 +41,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev clang-tidy pkg-co
 # What scripts/package needs on top of BUILD_PACKAGES to build and check the Debian packages.
 PACKAGE_PACKAGES=(debhelper devscripts lintian dpkg-dev fakeroot)
 
+# The service's unit under a real systemd: a Debian root, booted in a container.
+SYSTEMD_TEST_PACKAGES=(debootstrap systemd-container)
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -73,9 +73,20 @@ mode_t UmaskAtual() {
   return atual;
 }
 
+bool EhPastaDeGrupo(const std::string& pasta) {
+  struct stat st {};
+  return stat(pasta.c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0;
+}
+
 // A new file holds the webhook token: the group keeps access (the service runs under it), the
-// world never gets it, whatever the umask allows.
-mode_t ModoDeArquivoNovo() { return 0660 & ~UmaskAtual(); }
+// world never gets it, whatever the umask allows. In a folder a group shares (set-group-id, as
+// the installed configuration folder), the group may also write it whatever the saver's umask:
+// otherwise the first member to save would lock the others out, or even the service.
+mode_t ModoDeArquivoNovo(const std::string& pasta) {
+  mode_t mascara = UmaskAtual();
+  if (EhPastaDeGrupo(pasta)) mascara &= ~mode_t{0070};
+  return 0660 & ~mascara;
+}
 
 // Creates the temporary file with O_EXCL, readable by its owner only until it is complete, and
 // locked for as long as this save holds it: a temporary file nobody holds a lock on is the
@@ -149,7 +160,7 @@ void SincronizaPasta(const std::string& pasta) {
   close(fd);
 }
 
-bool DaModoDeArquivoNovo(int fd) { return fchmod(fd, ModoDeArquivoNovo()) == 0; }
+bool DaModoDeArquivoNovo(int fd, const std::string& alvo) { return fchmod(fd, ModoDeArquivoNovo(Pasta(alvo))) == 0; }
 
 bool Substitui(const std::string& alvo, std::string_view conteudo) {
   struct stat antigo {};
@@ -162,7 +173,7 @@ bool Substitui(const std::string& alvo, std::string_view conteudo) {
   std::string temporario;
   const int fd = CriaTemporario(alvo, temporario);
   if (fd < 0) return false;
-  bool ok = EscreveTudo(fd, conteudo) && (existe ? CopiaDonoEPermissoes(fd, antigo) : DaModoDeArquivoNovo(fd)) &&
+  bool ok = EscreveTudo(fd, conteudo) && (existe ? CopiaDonoEPermissoes(fd, antigo) : DaModoDeArquivoNovo(fd, alvo)) &&
             fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(temporario.c_str(), alvo.c_str()) == 0;

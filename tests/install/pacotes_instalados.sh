@@ -21,19 +21,13 @@ versao=$(sed -n 1p "$build/tests/install/programas.txt")
 read -ra programas <<<"$(sed -n 2p "$build/tests/install/programas.txt")"
 salvador=$build/tests/install/balvira_salva_pela_janela
 
-passaram=0 falharam=0
-confere() {  # confere DESCRIPTION COMMAND...
-  local descricao=$1; shift
-  if "$@"; then passaram=$((passaram + 1)); else falharam=$((falharam + 1)); echo "FALHA: $descricao" >&2; fi
-}
-espera() {  # espera SECONDS COMMAND...: true once COMMAND succeeds within the bound
-  local limite=$(($(date +%s) + $1)); shift
-  until "$@"; do [ "$(date +%s)" -lt "$limite" ] || return 1; sleep 0.2; done
-}
+# shellcheck source=SCRIPTDIR/comum.sh
+source "$(dirname "$0")/comum.sh"
 
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
-pessoa=balvira-inst-$$
+# Two members of balvira, as two installers of the same shop.
+pessoa=balvira-inst-$$ outra=balvira-inst2-$$
 usuario_existia=0; getent passwd balvira >/dev/null && usuario_existia=1
 grupo_existia=0; getent group balvira >/dev/null && grupo_existia=1
 dpkg-query -W -f='${Package}\n' | sort >"$tmp/antes.txt"
@@ -57,7 +51,7 @@ para_servico() {
 # Everything this check added goes, even when it stops half-way.
 restaura() {
   para_servico
-  getent passwd "$pessoa" >/dev/null && userdel -r "$pessoa" 2>/dev/null
+  for p in "$pessoa" "$outra"; do getent passwd "$p" >/dev/null && userdel -r "$p" 2>/dev/null; done
   env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq balvira balvira-service >/dev/null 2>&1
   local novos
   novos=$(comm -13 "$tmp/antes.txt" <(dpkg-query -W -f='${Package}\n' | sort))
@@ -97,19 +91,24 @@ for p in "${programas[@]}"; do
 done
 
 echo "== the first save from the window, by a member of balvira"
-useradd -M -N -g users -G balvira -s /usr/sbin/nologin "$pessoa"
 install -m 0755 "$salvador" "$tmp/salva"
-mkdir -m 0700 "$tmp/casa" && chown "$pessoa" "$tmp/casa"
-salva() {
-  runuser -u "$pessoa" -- env HOME="$tmp/casa" XDG_RUNTIME_DIR="$tmp/casa" QT_QPA_PLATFORM=offscreen \
-    timeout 60 "$tmp/salva" /etc/balvira/config.ini "$@" 2>&1
+for p in "$pessoa" "$outra"; do
+  useradd -M -N -g users -G balvira -s /usr/sbin/nologin "$p"
+  mkdir -m 0700 "$tmp/casa-$p" && chown "$p" "$tmp/casa-$p"
+done
+salva() {  # salva PERSON FIELD=VALUE...: the window's save, with the umask a person's login has
+  local quem=$1; shift
+  (umask 022 && runuser -u "$quem" -- env HOME="$tmp/casa-$quem" XDG_RUNTIME_DIR="$tmp/casa-$quem" \
+     QT_QPA_PLATFORM=offscreen timeout 60 "$tmp/salva" /etc/balvira/config.ini "$@" 2>&1)
 }
-porta=$((20000 + RANDOM % 30000))
+# Below the ephemeral range (32768 and up), where outgoing connections of other programs could
+# take the port between this check and the service's bind.
+porta=$((20000 + RANDOM % 10000))
 while (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; do porta=$((porta + 1)); done
-janela=$(salva edPortaServ="$porta" cbAtivarLogServ=S)
+janela=$(salva "$pessoa" edPortaServ="$porta" cbAtivarLogServ=S)
 confere "the window created config.ini without an error ($janela)" [ $? -eq 0 ]
-confere "config.ini belongs to the saver and the balvira group, not readable by others ($(stat -c "%U:%G %A" /etc/balvira/config.ini))" \
-  eval '[[ $(stat -c "%U:%G %A" /etc/balvira/config.ini) == "$pessoa:balvira -rw-"[r-][w-]"----" ]]'
+confere "config.ini belongs to the saver, the balvira group may write it, others nothing ($(stat -c "%U:%G %A" /etc/balvira/config.ini))" \
+  eval '[ "$(stat -c "%U:%G %A" /etc/balvira/config.ini)" = "$pessoa:balvira -rw-rw----" ]'
 
 echo "== the service as the unit starts it"
 # The unit's own command line when the package has the unit; the program alone otherwise (it
@@ -132,12 +131,28 @@ confere "the service writes its log in /var/log/balvira" \
 
 echo "== a save from the window that the service reloads"
 loja=loja-$$
-janela=$(salva edIdIntegracao="$loja")
+janela=$(salva "$pessoa" edIdIntegracao="$loja")
 confere "the window saved without an error ($janela)" [ $? -eq 0 ]
 confere "the window says the service took the new settings ($janela)" eval '[[ $janela == *"Parâmetros atualizados no Serviço!"* ]]'
 confere "config.ini holds the saved value" grep -q "IdIntegracao=$loja" /etc/balvira/config.ini
 confere "the service logged the reload ($(tail -3 "$tmp/servico.log"))" \
   espera 10 grep -q "Parâmetros recarregados (/paramupdate).*IdIntegracao" "$tmp/servico.log"
+
+echo "== two members of balvira save the same config.ini, one after the other"
+recargas() { grep -c "Parâmetros recarregados (/paramupdate)" "$tmp/servico.log"; }
+recargas_sao() { [ "$(recargas)" -eq "$1" ]; }
+for vez in "$outra" "$pessoa"; do
+  antes=$(recargas)
+  janela=$(salva "$vez" edIdIntegracao="loja-$vez")
+  confere "$vez saved without an error ($janela)" [ $? -eq 0 ]
+  confere "the window tells $vez the service took it ($janela)" eval '[[ $janela == *"Parâmetros atualizados no Serviço!"* ]]'
+  confere "the service reloaded once more after $vez's save" espera 10 recargas_sao $((antes + 1))
+  for leitor in balvira "$pessoa" "$outra"; do
+    confere "$leitor reads what $vez saved ($(stat -c "%U:%G %A" /etc/balvira/config.ini))" \
+      eval 'runuser -u "$leitor" -- grep -q "IdIntegracao=loja-$vez" /etc/balvira/config.ini'
+  done
+  confere "only config.ini is left in /etc/balvira ($(ls -A /etc/balvira))" [ "$(ls -A /etc/balvira)" = config.ini ]
+done
 confere "SIGTERM stops the service" para_servico
 
 echo "== purge"

@@ -54,19 +54,28 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoe
   EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
 }
 
+// In a folder a group shares (set-group-id), the group keeps reading and writing whatever the
+// umask of whoever saved first: the next member, and the service, still get the file.
 TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
+  const std::string grupo = pasta.Arquivo("grupo");
+  ASSERT_EQ(mkdir(grupo.c_str(), 0775), 0);
+  ASSERT_EQ(chmod(grupo.c_str(), 02775), 0);
   const struct {
     mode_t umask;
     mode_t modo;
-  } casos[] = {{0, 0660}, {022, 0640}, {077, 0600}};
+    mode_t modoEmPastaDeGrupo;
+  } casos[] = {{0, 0660, 0660}, {022, 0640, 0660}, {027, 0640, 0660}, {077, 0600, 0660}, {0277, 0400, 0460}};
   for (const auto& caso : casos) {
-    const std::string caminho = pasta.Arquivo("novo" + std::to_string(caso.umask) + ".ini");
+    const std::string nome = "novo" + std::to_string(caso.umask) + ".ini";
     const mode_t antiga = umask(caso.umask);
-    GravaArquivoAtomico(caminho, "token=segredo");
+    GravaArquivoAtomico(pasta.Arquivo(nome), "token=segredo");
+    GravaArquivoAtomico(pasta.Arquivo("grupo/" + nome), "token=segredo");
     umask(antiga);
     struct stat st {};
-    ASSERT_EQ(stat(caminho.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, caso.modo) << "umask " << caso.umask;
+    ASSERT_EQ(stat(pasta.Arquivo(nome).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, caso.modo) << "umask " << std::oct << caso.umask;
+    ASSERT_EQ(stat(pasta.Arquivo("grupo/" + nome).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, caso.modoEmPastaDeGrupo) << "set-group-id folder, umask " << std::oct << caso.umask;
   }
 }
 
