@@ -1,5 +1,5 @@
-// The parallel port back end on Windows through the facade: ports are opened by their \\.\
-// names, and a name that is no port never becomes a file.
+// The parallel port back end on Windows through the facade: ports are opened by their
+// \\.\LPTn names, and a name that is no port never becomes a file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
