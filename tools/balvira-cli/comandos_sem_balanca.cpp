@@ -60,7 +60,7 @@ int ComandoPortas() {
 }
 
 int ComandoInterpretar(const Argumentos& a) {
-  const TDEDeBALModelo modelo = ModeloDoTexto(*a.Valor("model"));
+  const TDEDeBALModelo modelo = ModeloDaOpcao(*a.Valor("model"));
   const ByteString resposta = BytesDoHex(*a.Valor("hex"));
   // A new component, and so a new driver: no state left from an earlier answer.
   BalancaCli balanca;
