@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 #include "util/atomic_file.h"
 #include "util/codepage.h"
 #include "util/errors.h"
@@ -38,27 +39,12 @@ void EscreveArquivo(const std::string& caminho, std::string_view bytes) {
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::string modelo = (fs::temp_directory_path() / "balvira-ini-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    pasta_ = modelo;
-  }
-  ~PastaTemporaria() {
-    std::error_code erro;
-    fs::remove_all(pasta_, erro);
-  }
-  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
-  std::set<std::string> Conteudo() const {
-    std::set<std::string> nomes;
-    for (const auto& e : fs::directory_iterator(pasta_)) nomes.insert(e.path().filename().string());
-    return nomes;
-  }
-
- private:
-  fs::path pasta_;
-};
+// The names in `pasta`, to see what a write left behind.
+std::set<std::string> NomesEm(const test::PastaTemporaria& pasta) {
+  std::set<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(pasta.Caminho())) nomes.insert(e.path().filename().string());
+  return nomes;
+}
 
 ByteString Utf16(std::string_view texto) { return "\xFF\xFE" + TextoParaUtf16Le(texto).value(); }
 
@@ -266,12 +252,12 @@ TEST(IniFileEntradaRuim, ArquivoDe10MB) {
 // Files
 
 TEST(IniFileCarrega, AusenteOuIlegivelDaDocumentoVazio) {
-  PastaTemporaria pasta;
-  const std::string ausente = pasta.Caminho("nao-existe.ini");
+  test::PastaTemporaria pasta;
+  const std::string ausente = pasta.Arquivo("nao-existe.ini");
   EXPECT_EQ(IniFile::Carrega(ausente).Serializa(), "");
   EXPECT_EQ(IniFile::CarregaParaGravar(ausente).Serializa(), "");
 
-  const std::string diretorio = pasta.Caminho("config.ini");
+  const std::string diretorio = pasta.Arquivo("config.ini");
   fs::create_directory(diretorio);
   EXPECT_EQ(IniFile::Carrega(diretorio).Serializa(), "");
   try {
@@ -281,7 +267,7 @@ TEST(IniFileCarrega, AusenteOuIlegivelDaDocumentoVazio) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + diretorio);
   }
 
-  const std::string arquivo = pasta.Caminho("ok.ini");
+  const std::string arquivo = pasta.Arquivo("ok.ini");
   EscreveArquivo(arquivo, "[A]\nk=1\n");
   EXPECT_EQ(IniFile::Carrega(arquivo).Le("A", "k"), "1");
   EXPECT_EQ(IniFile::CarregaParaGravar(arquivo).Serializa(), "[A]\nk=1\n");
@@ -301,11 +287,11 @@ class GravaArquivoAtomicoTeste : public ::testing::Test {
     }
   }
 
-  PastaTemporaria pasta;
+  test::PastaTemporaria pasta;
 };
 
 TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoes) {
-  const std::string caminho = pasta.Caminho("config.ini");
+  const std::string caminho = pasta.Arquivo("config.ini");
   const mode_t antiga = umask(027);
   GravaArquivoAtomico(caminho, "um");
   umask(antiga);
@@ -321,7 +307,7 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoe
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_NE(st.st_ino, inodeAntigo) << "replaced by rename, not rewritten in place";
   EXPECT_EQ(LeArquivo(caminho), "dois");
-  EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"config.ini"});
+  EXPECT_EQ(NomesEm(pasta), std::set<std::string>{"config.ini"});
 }
 
 TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
@@ -330,7 +316,7 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
     mode_t modo;
   } casos[] = {{0, 0660}, {022, 0640}, {077, 0600}};
   for (const auto& caso : casos) {
-    const std::string caminho = pasta.Caminho("novo" + std::to_string(caso.umask) + ".ini");
+    const std::string caminho = pasta.Arquivo("novo" + std::to_string(caso.umask) + ".ini");
     const mode_t antiga = umask(caso.umask);
     GravaArquivoAtomico(caminho, "token=segredo");
     umask(antiga);
@@ -343,18 +329,18 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
 // Temporary files are named after their target; only those of this target that no save holds
 // any more are removals, never a neighbour's or one a running save is writing.
 TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
-  const std::string caminho = pasta.Caminho("config.ini");
-  EscreveArquivo(pasta.Caminho(".config.ini.tmp1a2b3c"), "token=antigo");
-  EscreveArquivo(pasta.Caminho(".config.ini.tmpcafe"), "em uso");
-  EscreveArquivo(pasta.Caminho(".config.ini.tmpnotas"), "outro nome");
-  EscreveArquivo(pasta.Caminho(".outro.ini.tmp12"), "outro alvo");
-  const int emUso = open(pasta.Caminho(".config.ini.tmpcafe").c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string caminho = pasta.Arquivo("config.ini");
+  EscreveArquivo(pasta.Arquivo(".config.ini.tmp1a2b3c"), "token=antigo");
+  EscreveArquivo(pasta.Arquivo(".config.ini.tmpcafe"), "em uso");
+  EscreveArquivo(pasta.Arquivo(".config.ini.tmpnotas"), "outro nome");
+  EscreveArquivo(pasta.Arquivo(".outro.ini.tmp12"), "outro alvo");
+  const int emUso = open(pasta.Arquivo(".config.ini.tmpcafe").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(emUso, 0);
   ASSERT_EQ(flock(emUso, LOCK_EX), 0);
 
   GravaArquivoAtomico(caminho, "token=novo");
   close(emUso);
-  EXPECT_EQ(pasta.Conteudo(), (std::set<std::string>{"config.ini", ".config.ini.tmpcafe", ".config.ini.tmpnotas",
+  EXPECT_EQ(NomesEm(pasta), (std::set<std::string>{"config.ini", ".config.ini.tmpcafe", ".config.ini.tmpnotas",
                                                      ".outro.ini.tmp12"}));
   EXPECT_EQ(LeArquivo(caminho), "token=novo");
 }
@@ -362,7 +348,7 @@ TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
 // A save killed at any moment: the temporary file another user could see never grants world
 // access, and the next save clears what the killed one left.
 TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
-  const std::string caminho = pasta.Caminho("config.ini");
+  const std::string caminho = pasta.Arquivo("config.ini");
   const mode_t antiga = umask(0);
   const pid_t filho = fork();
   ASSERT_GE(filho, 0);
@@ -375,7 +361,7 @@ TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
   int temporariosVistos = 0;
   const bool viuBastante = test::WaitUntil(
       [&] {
-        for (const auto& e : fs::directory_iterator(pasta.Caminho(""))) {
+        for (const auto& e : fs::directory_iterator(pasta.Arquivo(""))) {
           struct stat st {};
           const std::string nome = e.path().filename().string();
           if (nome.rfind(".config.ini.tmp", 0) != 0 || lstat(e.path().c_str(), &st) != 0) continue;
@@ -393,44 +379,44 @@ TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
   for (const mode_t modo : modosVistos) EXPECT_TRUE(modo == 0600 || modo == 0660) << std::oct << modo;
 
   GravaArquivoAtomico(caminho, "token=final");
-  EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"config.ini"});
+  EXPECT_EQ(NomesEm(pasta), std::set<std::string>{"config.ini"});
 }
 
 TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstituido) {
-  fs::create_directory(pasta.Caminho("real"));
-  EscreveArquivo(pasta.Caminho("real/alvo.ini"), "antigo");
-  const std::string ligacao = pasta.Caminho("config.ini");
+  fs::create_directory(pasta.Arquivo("real"));
+  EscreveArquivo(pasta.Arquivo("real/alvo.ini"), "antigo");
+  const std::string ligacao = pasta.Arquivo("config.ini");
   fs::create_symlink("real/alvo.ini", ligacao);
   GravaArquivoAtomico(ligacao, "novo");
   EXPECT_TRUE(fs::is_symlink(ligacao));
-  EXPECT_EQ(LeArquivo(pasta.Caminho("real/alvo.ini")), "novo");
-  EXPECT_EQ(pasta.Conteudo(), (std::set<std::string>{"config.ini", "real"}));
+  EXPECT_EQ(LeArquivo(pasta.Arquivo("real/alvo.ini")), "novo");
+  EXPECT_EQ(NomesEm(pasta), (std::set<std::string>{"config.ini", "real"}));
 
-  const std::string pendente = pasta.Caminho("pendente.ini");
+  const std::string pendente = pasta.Arquivo("pendente.ini");
   fs::create_symlink("criado.ini", pendente);
   GravaArquivoAtomico(pendente, "criado");
   EXPECT_TRUE(fs::is_symlink(pendente));
-  EXPECT_EQ(LeArquivo(pasta.Caminho("criado.ini")), "criado");
+  EXPECT_EQ(LeArquivo(pasta.Arquivo("criado.ini")), "criado");
 }
 
 TEST_F(GravaArquivoAtomicoTeste, FalhaDeixaOAntigoENenhumTemporario) {
-  EsperaFalha(pasta.Caminho("nao/existe/config.ini"), "x");
+  EsperaFalha(pasta.Arquivo("nao/existe/config.ini"), "x");
 
-  const std::string diretorio = pasta.Caminho("config.ini");
+  const std::string diretorio = pasta.Arquivo("config.ini");
   fs::create_directory(diretorio);
   EsperaFalha(diretorio, "x");
   EXPECT_TRUE(fs::is_directory(diretorio));
 
-  const std::string laco = pasta.Caminho("laco.ini");
+  const std::string laco = pasta.Arquivo("laco.ini");
   fs::create_symlink("laco.ini", laco);
   EsperaFalha(laco, "x");
-  EXPECT_EQ(pasta.Conteudo(), (std::set<std::string>{"config.ini", "laco.ini"}));
+  EXPECT_EQ(NomesEm(pasta), (std::set<std::string>{"config.ini", "laco.ini"}));
 }
 
 // The only write failure a root-run test can force on a file that exists: a file size limit,
 // in a child so the limit does not leak into the rest of the suite.
 TEST_F(GravaArquivoAtomicoTeste, LimiteDeTamanhoNoMeioDaEscrita) {
-  const std::string caminho = pasta.Caminho("config.ini");
+  const std::string caminho = pasta.Arquivo("config.ini");
   const ByteString antigo = "[Service]\r\nPorta=50994\r\n";
   EscreveArquivo(caminho, antigo);
 
@@ -453,7 +439,7 @@ TEST_F(GravaArquivoAtomicoTeste, LimiteDeTamanhoNoMeioDaEscrita) {
   ASSERT_TRUE(WIFEXITED(estado));
   EXPECT_EQ(WEXITSTATUS(estado), 0) << "2: no error raised; 3: wrong message";
   EXPECT_EQ(LeArquivo(caminho), antigo);
-  EXPECT_EQ(pasta.Conteudo(), std::set<std::string>{"config.ini"});
+  EXPECT_EQ(NomesEm(pasta), std::set<std::string>{"config.ini"});
 }
 
 }  // namespace

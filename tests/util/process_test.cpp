@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/pasta_temporaria.h"
+
 namespace balvira {
 namespace {
 
@@ -22,17 +24,11 @@ namespace fs = std::filesystem;
 
 class ProcessoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string modelo = ::testing::TempDir() + "balvira_proc_XXXXXX";
-    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
-    pasta_ = modelo;
-  }
   void TearDown() override {
     if (pathAntes_) ::setenv("PATH", pathAntes_->c_str(), 1);
-    fs::remove_all(pasta_);
   }
 
-  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
+  std::string Caminho(const std::string& nome) const { return pasta_.Arquivo(nome); }
 
   // Waits (at most 20 s) for a detached program to leave its result.
   static bool EsperaArquivo(const std::string& arquivo) {
@@ -67,10 +63,10 @@ class ProcessoTest : public ::testing::Test {
     fs::permissions(script, fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     pathAntes_ = path ? path : "";
-    ::setenv("PATH", (pasta_.string() + ":" + *pathAntes_).c_str(), 1);
+    ::setenv("PATH", (pasta_.Caminho().string() + ":" + *pathAntes_).c_str(), 1);
   }
 
-  fs::path pasta_;
+  test::PastaTemporaria pasta_{"balvira_proc_"};
   std::optional<std::string> pathAntes_;
 };
 
@@ -84,7 +80,7 @@ TEST_F(ProcessoTest, EsperaEPassaArgumentosLiteralmenteSemShell) {
   EXPECT_TRUE(fs::exists(Caminho("simples")));
   EXPECT_TRUE(fs::exists(Caminho("diz \"oi\"")));
   EXPECT_FALSE(fs::exists(Caminho("a")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(pasta_), fs::directory_iterator()), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta_.Caminho()), fs::directory_iterator()), 4);
   EXPECT_TRUE(SemFilhosPendentes());
 }
 
