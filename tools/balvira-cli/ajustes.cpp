@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "erros_cli.h"
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "util/config_ini.h"
 #include "util/decimal.h"
 #include "util/errors.h"

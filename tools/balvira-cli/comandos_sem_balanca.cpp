@@ -8,7 +8,7 @@
 #include "device/DEDeDevice.h"
 #include "erros_cli.h"
 #include "saida.h"
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "util/decimal.h"
 
 namespace balvira::cli {
