@@ -276,7 +276,7 @@ TEST(IniFileCarrega, AusenteOuIlegivelDaDocumentoVazio) {
 // ---------------------------------------------------------------------------------------------
 // Atomic replace
 
-class GravaArquivoAtomicoTeste : public ::testing::Test {
+class GravacaoAtomica : public ::testing::Test {
  protected:
   void EsperaFalha(const std::string& caminho, std::string_view conteudo) {
     try {
@@ -290,7 +290,7 @@ class GravaArquivoAtomicoTeste : public ::testing::Test {
   test::PastaTemporaria pasta;
 };
 
-TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoes) {
+TEST_F(GravacaoAtomica, NovoArquivoSegueUmaskESubstitutoGuardaPermissoes) {
   const std::string caminho = pasta.Arquivo("config.ini");
   const mode_t antiga = umask(027);
   GravaArquivoAtomico(caminho, "um");
@@ -310,7 +310,7 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoe
   EXPECT_EQ(NomesEm(pasta), std::set<std::string>{"config.ini"});
 }
 
-TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
+TEST_F(GravacaoAtomica, NovoArquivoNuncaDaAcessoAoMundo) {
   const struct {
     mode_t umask;
     mode_t modo;
@@ -328,7 +328,7 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
 
 // Temporary files are named after their target; only those of this target that no save holds
 // any more are removals, never a neighbour's or one a running save is writing.
-TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
+TEST_F(GravacaoAtomica, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
   const std::string caminho = pasta.Arquivo("config.ini");
   EscreveArquivo(pasta.Arquivo(".config.ini.tmp1a2b3c"), "token=antigo");
   EscreveArquivo(pasta.Arquivo(".config.ini.tmpcafe"), "em uso");
@@ -347,7 +347,7 @@ TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
 
 // A save killed at any moment: the temporary file another user could see never grants world
 // access, and the next save clears what the killed one left.
-TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
+TEST_F(GravacaoAtomica, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
   const std::string caminho = pasta.Arquivo("config.ini");
   const mode_t antiga = umask(0);
   const pid_t filho = fork();
@@ -382,7 +382,7 @@ TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
   EXPECT_EQ(NomesEm(pasta), std::set<std::string>{"config.ini"});
 }
 
-TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstituido) {
+TEST_F(GravacaoAtomica, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstituido) {
   fs::create_directory(pasta.Arquivo("real"));
   EscreveArquivo(pasta.Arquivo("real/alvo.ini"), "antigo");
   const std::string ligacao = pasta.Arquivo("config.ini");
@@ -399,7 +399,7 @@ TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstitu
   EXPECT_EQ(LeArquivo(pasta.Arquivo("criado.ini")), "criado");
 }
 
-TEST_F(GravaArquivoAtomicoTeste, FalhaDeixaOAntigoENenhumTemporario) {
+TEST_F(GravacaoAtomica, FalhaDeixaOAntigoENenhumTemporario) {
   EsperaFalha(pasta.Arquivo("nao/existe/config.ini"), "x");
 
   const std::string diretorio = pasta.Arquivo("config.ini");
@@ -415,7 +415,7 @@ TEST_F(GravaArquivoAtomicoTeste, FalhaDeixaOAntigoENenhumTemporario) {
 
 // The only write failure a root-run test can force on a file that exists: a file size limit,
 // in a child so the limit does not leak into the rest of the suite.
-TEST_F(GravaArquivoAtomicoTeste, LimiteDeTamanhoNoMeioDaEscrita) {
+TEST_F(GravacaoAtomica, LimiteDeTamanhoNoMeioDaEscrita) {
   const std::string caminho = pasta.Arquivo("config.ini");
   const ByteString antigo = "[Service]\r\nPorta=50994\r\n";
   EscreveArquivo(caminho, antigo);

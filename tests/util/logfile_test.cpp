@@ -146,9 +146,9 @@ class PastaTemporaria : public ::testing::Test {
   fs::path pasta_;
 };
 
-using GravaArquivoTest = PastaTemporaria;
+using GravacaoDeArquivo = PastaTemporaria;
 
-TEST_F(GravaArquivoTest, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
+TEST_F(GravacaoDeArquivo, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
   GravaArquivo(Caminho("com_quebra"), "", true, true, false);
   GravaArquivo(Caminho("sem_quebra"), "", false, false, false);
   EXPECT_EQ(Conteudo(Caminho("com_quebra")), "\r\n");
@@ -160,7 +160,7 @@ TEST_F(GravaArquivoTest, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
   EXPECT_EQ(Conteudo(Caminho("existe")), "antigo");
 }
 
-TEST_F(GravaArquivoTest, AnexaOuSubstitui) {
+TEST_F(GravacaoDeArquivo, AnexaOuSubstitui) {
   Cria(Caminho("a"), "um\r\n");
   GravaArquivo(Caminho("a"), "dois", true, true, false);
   EXPECT_EQ(Conteudo(Caminho("a")), "um\r\ndois\r\n");
@@ -176,7 +176,7 @@ TEST_F(GravaArquivoTest, AnexaOuSubstitui) {
   EXPECT_EQ(Conteudo(Caminho("c")), binario);
 }
 
-TEST_F(GravaArquivoTest, CriaPastasSoQuandoPedido) {
+TEST_F(GravacaoDeArquivo, CriaPastasSoQuandoPedido) {
   const std::string fundo = Caminho("x/y/z/log.txt");
   try {
     GravaArquivo(fundo, "linha", true, true, false);
@@ -192,7 +192,7 @@ TEST_F(GravaArquivoTest, CriaPastasSoQuandoPedido) {
   EXPECT_EQ(Conteudo(fundo), "linha\r\n");
 }
 
-TEST_F(GravaArquivoTest, NomeVazioNadaFazEPastaComoArquivoLevanta) {
+TEST_F(GravacaoDeArquivo, NomeVazioNadaFazEPastaComoArquivoLevanta) {
   EXPECT_NO_THROW(GravaArquivo("", "x", true, true, true));
   EXPECT_THROW(GravaArquivo(pasta_.string(), "x", true, true, false), EDEDeException);
 }
@@ -213,7 +213,7 @@ class OutroGravador {
   bool travado_ = false;
 };
 
-TEST_F(GravaArquivoTest, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
+TEST_F(GravacaoDeArquivo, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
   Cria(Caminho("uso"), "do outro\r\n");
   {
     OutroGravador outro(Caminho("uso"));
@@ -229,7 +229,7 @@ TEST_F(GravaArquivoTest, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
 // A log path that is a FIFO (with or without a reader), a device or a directory: refused with
 // a message, never blocked on, never written into. Run in a child that an alarm ends, so that
 // a write that blocks fails the test instead of hanging it.
-TEST_F(GravaArquivoTest, SoArquivoComumSemBloquear) {
+TEST_F(GravacaoDeArquivo, SoArquivoComumSemBloquear) {
   const std::string fifo = Caminho("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string existente = Caminho("existente.log");
@@ -274,16 +274,16 @@ TEST_F(GravaArquivoTest, SoArquivoComumSemBloquear) {
   EXPECT_EQ(WEXITSTATUS(estado), 0);
 }
 
-using AnexaLinhaLogTest = PastaTemporaria;
+using AnexoDeLinhaDeLog = PastaTemporaria;
 
-TEST_F(AnexaLinhaLogTest, AnexaLinhasTraduzidasOuComoSao) {
+TEST_F(AnexoDeLinhaDeLog, AnexaLinhasTraduzidasOuComoSao) {
   const std::string log = Caminho("balanca.log");
   AnexaLinhaLog(log, ByteString{STX, 'A', CR}, true);
   AnexaLinhaLog(log, ByteString("\x02\xE7", 2), false);
   EXPECT_EQ(Conteudo(log), "[STX]A[CR]\r\n\x02\xE7\r\n");
 }
 
-TEST_F(AnexaLinhaLogTest, PastaInexistenteNaoGravaNemLevantaNemCriaAPasta) {
+TEST_F(AnexoDeLinhaDeLog, PastaInexistenteNaoGravaNemLevantaNemCriaAPasta) {
   const std::string log = Caminho("nao_existe/balanca.log");
   EXPECT_NO_THROW(AnexaLinhaLog(log, "linha", true));
   EXPECT_FALSE(fs::exists(Caminho("nao_existe")));

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProcessoTest : public ::testing::Test {
+class Processo : public ::testing::Test {
  protected:
   void TearDown() override {
     if (pathAntes_) ::setenv("PATH", pathAntes_->c_str(), 1);
@@ -70,7 +70,7 @@ class ProcessoTest : public ::testing::Test {
   std::optional<std::string> pathAntes_;
 };
 
-TEST_F(ProcessoTest, EsperaEPassaArgumentosLiteralmenteSemShell) {
+TEST_F(Processo, EsperaEPassaArgumentosLiteralmenteSemShell) {
   const std::string parametros = "\"" + Caminho("a b;c") + "\" \"" + Caminho("$(x) `y` |z") + "\"  " +
                                  Caminho("simples") + " \"" + Caminho("diz \"\"oi\"\"") + "\"";
   ExecutaComando("  /usr/bin/touch  ", parametros, true, 0);
@@ -84,7 +84,7 @@ TEST_F(ProcessoTest, EsperaEPassaArgumentosLiteralmenteSemShell) {
   EXPECT_TRUE(SemFilhosPendentes());
 }
 
-TEST_F(ProcessoTest, ProcuraNoPathEFalhaSemAvisar) {
+TEST_F(Processo, ProcuraNoPathEFalhaSemAvisar) {
   ExecutaComando("touch", Caminho("pelo_path"), true, 0);
   EXPECT_TRUE(fs::exists(Caminho("pelo_path")));
   EXPECT_NO_THROW(ExecutaComando("/balvira/nao_existe", "x", true, 0));
@@ -92,7 +92,7 @@ TEST_F(ProcessoTest, ProcuraNoPathEFalhaSemAvisar) {
   EXPECT_FALSE(IniciaProcesso("balvira_nao_existe", {}, true));
 }
 
-TEST_F(ProcessoTest, FilhoNaoHerdaDescritores) {
+TEST_F(Processo, FilhoNaoHerdaDescritores) {
   std::ofstream(Caminho("original")) << "segredo";
   const int fd = ::open(Caminho("original").c_str(), O_RDONLY);  // deliberately without O_CLOEXEC
   ASSERT_GE(fd, 0);
@@ -103,13 +103,13 @@ TEST_F(ProcessoTest, FilhoNaoHerdaDescritores) {
   EXPECT_FALSE(fs::exists(Caminho("pelo_descritor")));
 }
 
-TEST_F(ProcessoTest, SemEsperarNaoDeixaFilhoParaTras) {
+TEST_F(Processo, SemEsperarNaoDeixaFilhoParaTras) {
   ASSERT_TRUE(IniciaProcesso("touch", {Caminho("desacoplado")}, false));
   EXPECT_TRUE(SemFilhosPendentes());
   EXPECT_TRUE(EsperaArquivo(Caminho("desacoplado")));
 }
 
-TEST_F(ProcessoTest, AbreComShellUsaOAbridorDaAreaDeTrabalho) {
+TEST_F(Processo, AbreComShellUsaOAbridorDaAreaDeTrabalho) {
   InstalaAbridorFalso();
   AbreComShell("  /tmp/relatório com branco;rm -rf x  ");
   EXPECT_TRUE(SemFilhosPendentes());
@@ -117,7 +117,7 @@ TEST_F(ProcessoTest, AbreComShellUsaOAbridorDaAreaDeTrabalho) {
   EXPECT_EQ(Conteudo(Caminho("argumentos")), "/tmp/relatório com branco;rm -rf x\n");
 }
 
-TEST_F(ProcessoTest, SemEsperarPassaOsParametrosAoAbridor) {
+TEST_F(Processo, SemEsperarPassaOsParametrosAoAbridor) {
   InstalaAbridorFalso();
   ExecutaComando("alvo", "p1 \"p 2\"", false, 5);
   ASSERT_TRUE(EsperaArquivo(Caminho("argumentos")));
