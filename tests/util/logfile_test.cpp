@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/pasta_temporaria.h"
 #include "util/errors.h"
 #include "util/oserror.h"
 
@@ -121,16 +122,9 @@ TEST(CarimboDeTempo, SegueOPadrao) {
                                std::regex(R"(\d\d/\d\d [0-2]\d:[0-5]\d:[0-6]\d:\d\d\d)")));
 }
 
-class PastaTemporaria : public ::testing::Test {
+class PastaDeLogs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string modelo = ::testing::TempDir() + "balvira_log_XXXXXX";
-    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
-    pasta_ = modelo;
-  }
-  void TearDown() override { fs::remove_all(pasta_); }
-
-  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
+  std::string Caminho(const std::string& nome) const { return pasta_.Arquivo(nome); }
 
   static std::string Conteudo(const std::string& arquivo) {
     std::ifstream in(arquivo, std::ios::binary);
@@ -143,10 +137,10 @@ class PastaTemporaria : public ::testing::Test {
     std::ofstream(arquivo, std::ios::binary) << conteudo;
   }
 
-  fs::path pasta_;
+  test::PastaTemporaria pasta_{"balvira_log_"};
 };
 
-using GravacaoDeArquivo = PastaTemporaria;
+using GravacaoDeArquivo = PastaDeLogs;
 
 TEST_F(GravacaoDeArquivo, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
   GravaArquivo(Caminho("com_quebra"), "", true, true, false);
@@ -194,7 +188,7 @@ TEST_F(GravacaoDeArquivo, CriaPastasSoQuandoPedido) {
 
 TEST_F(GravacaoDeArquivo, NomeVazioNadaFazEPastaComoArquivoLevanta) {
   EXPECT_NO_THROW(GravaArquivo("", "x", true, true, true));
-  EXPECT_THROW(GravaArquivo(pasta_.string(), "x", true, true, false), EDEDeException);
+  EXPECT_THROW(GravaArquivo(pasta_.Caminho().string(), "x", true, true, false), EDEDeException);
 }
 
 // A writer that holds the file, as another process writing the same log would.
@@ -259,7 +253,7 @@ TEST_F(GravacaoDeArquivo, SoArquivoComumSemBloquear) {
     char c;
     if (::read(leitor, &c, 1) > 0) ++falhas;  // nothing went into it
     recusa("/dev/null");
-    recusa(pasta_.string());
+    recusa(pasta_.Caminho().string());
     try {
       ConfereArquivoDeLog(existente);
       ConfereArquivoDeLog(Caminho("ainda-nao-existe.log"));
@@ -274,7 +268,7 @@ TEST_F(GravacaoDeArquivo, SoArquivoComumSemBloquear) {
   EXPECT_EQ(WEXITSTATUS(estado), 0);
 }
 
-using AnexoDeLinhaDeLog = PastaTemporaria;
+using AnexoDeLinhaDeLog = PastaDeLogs;
 
 TEST_F(AnexoDeLinhaDeLog, AnexaLinhasTraduzidasOuComoSao) {
   const std::string log = Caminho("balanca.log");
