@@ -2,37 +2,15 @@
 // the window writes it, and one that other tools have filled with lines of their own.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "support/pasta_temporaria.h"
 #include "util/config_ini.h"
 #include "util/decimal.h"
 
 namespace balvira {
 namespace {
-
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::random_device aleatorio;
-    for (int tentativa = 0; tentativa < 100 && fPasta.empty(); ++tentativa) {
-      auto pasta = std::filesystem::temp_directory_path() /
-                   ("balvira-bench-" + std::to_string(aleatorio()));
-      if (std::filesystem::create_directory(pasta)) fPasta = pasta;
-    }
-  }
-  ~PastaTemporaria() {
-    std::error_code ignorado;
-    if (!fPasta.empty()) std::filesystem::remove_all(fPasta, ignorado);
-  }
-  std::string Arquivo() const { return (fPasta / "config.ini").string(); }
-  bool Valida() const { return !fPasta.empty(); }
-
- private:
-  std::filesystem::path fPasta;
-};
 
 ConfigBalvira ConfigTipica() {
   ConfigBalvira c;
@@ -58,27 +36,29 @@ bool PreparaArquivo(const std::string& caminho, int extras) {
 
 void BM_LerConfig(benchmark::State& state) {
   DefineSeparadores(',');
-  PastaTemporaria pasta;
-  if (!pasta.Valida() || !PreparaArquivo(pasta.Arquivo(), static_cast<int>(state.range(0)))) {
-    state.SkipWithError("no temporary folder");
+  const test::PastaTemporaria pasta("balvira-bench-");
+  const std::string arquivo = pasta.Arquivo("config.ini");
+  if (!PreparaArquivo(arquivo, static_cast<int>(state.range(0)))) {
+    state.SkipWithError("config.ini not written");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(LerConfig(pasta.Arquivo()));
+  for (auto _ : state) benchmark::DoNotOptimize(LerConfig(arquivo));
 }
 BENCHMARK(BM_LerConfig)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Every save composes the file, writes a temporary one, syncs it and renames it over the old.
 void BM_GravarConfig(benchmark::State& state) {
   DefineSeparadores(',');
-  PastaTemporaria pasta;
-  if (!pasta.Valida() || !PreparaArquivo(pasta.Arquivo(), static_cast<int>(state.range(0)))) {
-    state.SkipWithError("no temporary folder");
+  const test::PastaTemporaria pasta("balvira-bench-");
+  const std::string arquivo = pasta.Arquivo("config.ini");
+  if (!PreparaArquivo(arquivo, static_cast<int>(state.range(0)))) {
+    state.SkipWithError("config.ini not written");
     return;
   }
   ConfigBalvira c = ConfigTipica();
   for (auto _ : state) {
     c.TimeOutLePeso = c.TimeOutLePeso == 3000 ? 2000 : 3000;
-    GravarConfig(pasta.Arquivo(), c);
+    GravarConfig(arquivo, c);
   }
 }
 BENCHMARK(BM_GravarConfig)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);

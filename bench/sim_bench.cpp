@@ -14,6 +14,7 @@
 #include "io/blockserial.h"
 #include "percentile.h"
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 
 namespace balvira {
 namespace {
@@ -24,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 class Simulador {
  public:
   explicit Simulador(std::vector<std::string> args) : pasta_("balvira-sim-bench") {
-    log_ = pasta_.Path() + "/sim.log";
+    log_ = pasta_.Arquivo("sim.log");
     std::string why;
     if (!processo_.Start(BALVIRA_SIM_PATH, args, log_, why)) return;
     test::WaitUntil([&] { return !(porta_ = LinhaPty()).empty(); }, 10000);
@@ -41,7 +42,7 @@ class Simulador {
     return {};
   }
 
-  test::ScratchDir pasta_;
+  test::PastaTemporaria pasta_;
   std::string log_;
   test::ChildProcess processo_;
   std::string porta_;

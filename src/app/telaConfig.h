@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/dialogos.h"
-#include "app/reload_request.h"
+#include "app/pedido_recarga.h"
 #include "util/bytes.h"
 #include "util/config_ini.h"
 

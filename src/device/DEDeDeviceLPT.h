@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "device/DEDeDeviceClass.h"
-#include "device/lpt_saida.h"
+#include "device/lpt_output.h"
 #include "util/errors.h"
 
 namespace balvira {

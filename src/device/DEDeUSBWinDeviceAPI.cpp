@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "device/DEDeSerialParams.h"
-#include "device/usb_arquivo.h"
+#include "device/usb_node.h"
 #include "util/codepage.h"
 #include "util/errors.h"
 #include "util/logfile.h"

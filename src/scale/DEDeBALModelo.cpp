@@ -1,6 +1,9 @@
 #include "scale/DEDeBALModelo.h"
 
 #include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "scale/DEDeBALFilizola.h"
 #include "scale/DEDeBALFramed.h"
@@ -9,6 +12,8 @@
 #include "scale/DEDeBALTextLine.h"
 #include "scale/DEDeBALToledo.h"
 #include "scale/DEDeBALToledoFamily.h"
+#include "util/decimal.h"
+#include "util/text.h"
 
 namespace balvira {
 namespace {
@@ -85,6 +90,22 @@ std::optional<TDEDeBALModelo> ModeloPorNome(std::string_view nome) {
   for (const auto& m : kModelos)
     if (m.Nome == nome) return m.Modelo;
   return std::nullopt;
+}
+
+TDEDeBALModelo ModeloDoTexto(std::string_view texto) {
+  const std::string procurado = Minusculas(texto);
+  for (const auto& m : kModelos)
+    if (Minusculas(m.Nome) == procurado) return m.Modelo;
+  if (const auto numero = LeInteiro(texto))
+    if (const auto porNumero = ModeloPorNumero(*numero)) return *porNumero;
+  std::vector<const InfoModelo*> peloModelo;
+  for (const auto& m : kModelos)
+    if (Minusculas(m.ModeloStr) == procurado) peloModelo.push_back(&m);
+  if (peloModelo.size() == 1) return peloModelo.front()->Modelo;
+  if (peloModelo.empty()) throw std::invalid_argument("modelo desconhecido: " + std::string(texto));
+  std::string membros;
+  for (const auto* m : peloModelo) membros += (membros.empty() ? "" : ", ") + std::string(m->Nome);
+  throw std::invalid_argument("o nome de modelo " + std::string(texto) + " é de mais de um membro: " + membros);
 }
 
 const InfoModelo& InformacaoModelo(TDEDeBALModelo modelo) {

@@ -43,6 +43,11 @@ std::span<const InfoModelo> Modelos();
 std::optional<TDEDeBALModelo> ModeloPorNumero(int numero);
 std::optional<TDEDeBALModelo> ModeloPorNome(std::string_view nome);
 
+// A model as a person types it: the member name in any letter case ("balfilizola"), the
+// number ("1"), or the model name ("Filizola", "toledo 2090") when only one member has it.
+// Raises std::invalid_argument for anything else, saying what was wrong.
+TDEDeBALModelo ModeloDoTexto(std::string_view texto);
+
 const InfoModelo& InformacaoModelo(TDEDeBALModelo modelo);
 
 // A new driver of `modelo` for the component `AOwner`; a number outside the enumeration

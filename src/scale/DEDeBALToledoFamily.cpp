@@ -101,15 +101,15 @@ TDEDeBALToledo2090N::TDEDeBALToledo2090N(TDEDeBAL& AOwner)
     : TDEDeBALClass(AOwner, {.Quadro = {.Inicio = kSTX, .Fim = kETX}}) { fpModeloStr = "Toledo 2090N"; }
 
 double TDEDeBALToledo2090N::InterpretarRepostaPeso(const ByteString& aResposta) {
-  // A copy: aResposta may be fpUltimaResposta itself, which changes below.
-  const ByteString resposta = aResposta;
-  const std::ptrdiff_t S = PosicaoDepois(resposta, STX, 0, 0);
-  const std::ptrdiff_t E = PosicaoDepois(resposta, ETX, S, FimDoTexto(resposta));
+  const std::ptrdiff_t S = PosicaoDepois(aResposta, STX, 0, 0);
+  const std::ptrdiff_t E = PosicaoDepois(aResposta, ETX, S, FimDoTexto(aResposta));
   const std::ptrdiff_t inicio = std::max<std::ptrdiff_t>(S, 1);
-  fpUltimaResposta = Copia(resposta, inicio, E - inicio);
+  const std::string campoPeso = AparaControles(Copia(aResposta, S + 4, 6));
+  const std::string campoTara = AparaControles(Copia(aResposta, S + 10, 6));
+  const char status = Minuscula(ByteEm(aResposta, 3));
+  // Every field is read before this: aResposta may be fpUltimaResposta itself.
+  fpUltimaResposta = Copia(aResposta, inicio, E - inicio);
 
-  const std::string campoPeso = AparaControles(Copia(resposta, S + 4, 6));
-  const std::string campoTara = AparaControles(Copia(resposta, S + 10, 6));
   if (campoPeso.empty()) return kPesoNenhum;
   double peso = 0;
   try {
@@ -121,7 +121,6 @@ double TDEDeBALToledo2090N::InterpretarRepostaPeso(const ByteString& aResposta) 
   const std::optional<double> tara = LeDecimal(campoTara, SeparadorDecimal());
   if (!tara) return kPesoNenhum;
 
-  const char status = Minuscula(ByteEm(resposta, 3));
   if (*tara > 0) {
     if (status == 'y') return kPesoInstavel;
     if (status == 's') return kPesoNenhum;

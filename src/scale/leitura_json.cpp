@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "util/weight.h"
 
 namespace balvira {

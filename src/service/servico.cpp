@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scale/leitura_json.h"
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "service/corpos.h"
 #include "service/data_hora_iso.h"
 #include "service/sistema.h"

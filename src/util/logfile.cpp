@@ -1,9 +1,11 @@
 #include "util/logfile.h"
 
 #include <array>
+#include <ctime>
 #include <filesystem>
 
 #include "util/errors.h"
+#include "util/logfile_os.h"
 #include "util/text.h"
 
 namespace balvira {
@@ -77,7 +79,11 @@ void ConfereArquivoDeLog(const std::string& arquivo) {
   const auto estado = std::filesystem::status(arquivo, erro);
   if (arquivo.empty() || erro || !std::filesystem::exists(estado)) return;
   if (!std::filesystem::is_regular_file(estado))
-    throw EDEDeException(TextoNativo("Não foi possível abrir o arquivo \"" + arquivo + "\": não é um arquivo comum"));
+    FalhaDeArquivo("Não foi possível abrir o arquivo", arquivo, "não é um arquivo comum");
+}
+
+void FalhaDeArquivo(const std::string& oQue, const std::string& caminho, const std::string& motivo) {
+  throw EDEDeException(TextoNativo(oQue + " \"" + caminho + "\": " + motivo));
 }
 
 void AnexaLinhaLog(const std::string& arquivo, std::string_view linha, bool traduz) noexcept {
@@ -120,6 +126,21 @@ std::string FormataDataHora(std::string_view padrao, const DataHora& quando) {
     }
   }
   return texto;
+}
+
+DataHora DataHoraLocal(std::chrono::system_clock::time_point instante) {
+  const auto segundos = std::chrono::floor<std::chrono::seconds>(instante);
+  const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(instante - segundos);
+  const std::tm tm = TempoLocal(std::chrono::system_clock::to_time_t(segundos));
+  DataHora d;
+  d.ano = tm.tm_year + 1900;
+  d.mes = tm.tm_mon + 1;
+  d.dia = tm.tm_mday;
+  d.hora = tm.tm_hour;
+  d.minuto = tm.tm_min;
+  d.segundo = tm.tm_sec;
+  d.milissegundo = static_cast<int>(resto.count());
+  return d;
 }
 
 std::string CarimboDeTempo(std::string_view padrao) {

@@ -9,10 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "util/errors.h"
 #include "util/logfile.h"
+#include "util/logfile_os.h"
 #include "util/oserror.h"
-#include "util/text.h"
 
 namespace balvira {
 namespace {
@@ -37,12 +36,8 @@ class DescritorAberto {
   int fd_;
 };
 
-[[noreturn]] void Falha(const std::string& oQue, const std::string& caminho, const std::string& motivo) {
-  throw EDEDeException(TextoNativo(oQue + " \"" + caminho + "\": " + motivo));
-}
-
 [[noreturn]] void FalhaSistema(const std::string& oQue, const std::string& caminho, int erro) {
-  Falha(oQue, caminho, DescricaoErroSistema(erro));
+  FalhaDeArquivo(oQue, caminho, DescricaoErroSistema(erro));
 }
 
 bool Existe(const std::string& caminho) {
@@ -59,7 +54,7 @@ void CriaPastas(const std::string& pasta) {
   if (pasta.empty()) return;
   std::error_code erro;
   std::filesystem::create_directories(pasta, erro);
-  if (erro) Falha("Não foi possível criar a pasta", pasta, erro.message());
+  if (erro) FalhaDeArquivo("Não foi possível criar a pasta", pasta, erro.message());
 }
 
 void EscreveTudo(int fd, std::string_view bloco, const std::string& arquivo) {
@@ -72,7 +67,7 @@ void EscreveTudo(int fd, std::string_view bloco, const std::string& arquivo) {
 }
 
 [[noreturn]] void FalhaNaoComum(const std::string& arquivo) {
-  Falha("Não foi possível abrir o arquivo", arquivo, "não é um arquivo comum");
+  FalhaDeArquivo("Não foi possível abrir o arquivo", arquivo, "não é um arquivo comum");
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexa
   if (::fstat(arq.fd(), &st) != 0) FalhaSistema("Não foi possível abrir o arquivo", arquivo, errno);
   if (!S_ISREG(st.st_mode)) FalhaNaoComum(arquivo);
   if (::flock(arq.fd(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) Falha("Não foi possível abrir o arquivo", arquivo, "em uso por outro gravador");
+    if (errno == EWOULDBLOCK) FalhaDeArquivo("Não foi possível abrir o arquivo", arquivo, "em uso por outro gravador");
     FalhaSistema("Não foi possível abrir o arquivo", arquivo, errno);
   }
   if (!(anexar && existia) && ::ftruncate(arq.fd(), 0) != 0)
@@ -109,21 +104,10 @@ void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexa
   if (arq.Fecha() != 0) FalhaSistema("Erro ao gravar o arquivo", arquivo, errno);
 }
 
-DataHora DataHoraLocal(std::chrono::system_clock::time_point instante) {
-  const auto segundos = std::chrono::floor<std::chrono::seconds>(instante);
-  const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(instante - segundos);
-  const std::time_t t = std::chrono::system_clock::to_time_t(segundos);
+std::tm TempoLocal(std::time_t instante) {
   std::tm tm{};
-  ::localtime_r(&t, &tm);
-  DataHora d;
-  d.ano = tm.tm_year + 1900;
-  d.mes = tm.tm_mon + 1;
-  d.dia = tm.tm_mday;
-  d.hora = tm.tm_hour;
-  d.minuto = tm.tm_min;
-  d.segundo = tm.tm_sec;
-  d.milissegundo = static_cast<int>(resto.count());
-  return d;
+  ::localtime_r(&instante, &tm);
+  return tm;
 }
 
 }  // namespace balvira

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "util/errors.h"
 #include "util/logfile.h"
+#include "util/logfile_os.h"
 #include "util/oserror.h"
-#include "util/text.h"
 #include "util/wide_win32.h"
 
 namespace balvira {
@@ -34,19 +33,15 @@ class ArquivoAberto {
   HANDLE h_;
 };
 
-[[noreturn]] void Falha(const std::string& oQue, const std::string& caminho, const std::string& motivo) {
-  throw EDEDeException(TextoNativo(oQue + " \"" + caminho + "\": " + motivo));
-}
-
 [[noreturn]] void FalhaSistema(const std::string& oQue, const std::string& caminho, DWORD erro) {
-  Falha(oQue, caminho, DescricaoErroSistema(static_cast<int>(erro)));
+  FalhaDeArquivo(oQue, caminho, DescricaoErroSistema(static_cast<int>(erro)));
 }
 
 void CriaPastas(const std::filesystem::path& pasta) {
   if (pasta.empty()) return;
   std::error_code erro;
   std::filesystem::create_directories(pasta, erro);
-  if (erro) Falha("Não foi possível criar a pasta", Estreito(pasta.wstring()), erro.message());
+  if (erro) FalhaDeArquivo("Não foi possível criar a pasta", Estreito(pasta.wstring()), erro.message());
 }
 
 }  // namespace
@@ -65,7 +60,7 @@ void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexa
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (arq.h() == INVALID_HANDLE_VALUE) {
     const DWORD erro = ::GetLastError();
-    if (erro == ERROR_SHARING_VIOLATION) Falha("Não foi possível abrir o arquivo", arquivo, "em uso por outro gravador");
+    if (erro == ERROR_SHARING_VIOLATION) FalhaDeArquivo("Não foi possível abrir o arquivo", arquivo, "em uso por outro gravador");
     FalhaSistema("Não foi possível abrir o arquivo", arquivo, erro);
   }
   // A device name (NUL, COM1, LPT1) opens the device itself: never a log.
@@ -90,21 +85,10 @@ void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexa
   if (!arq.Fecha()) FalhaSistema("Erro ao gravar o arquivo", arquivo, ::GetLastError());
 }
 
-DataHora DataHoraLocal(std::chrono::system_clock::time_point instante) {
-  const auto segundos = std::chrono::floor<std::chrono::seconds>(instante);
-  const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(instante - segundos);
-  const std::time_t t = std::chrono::system_clock::to_time_t(segundos);
+std::tm TempoLocal(std::time_t instante) {
   std::tm tm{};
-  ::localtime_s(&tm, &t);
-  DataHora d;
-  d.ano = tm.tm_year + 1900;
-  d.mes = tm.tm_mon + 1;
-  d.dia = tm.tm_mday;
-  d.hora = tm.tm_hour;
-  d.minuto = tm.tm_min;
-  d.segundo = tm.tm_sec;
-  d.milissegundo = static_cast<int>(resto.count());
-  return d;
+  ::localtime_s(&tm, &instante);
+  return tm;
 }
 
 }  // namespace balvira

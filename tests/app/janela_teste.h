@@ -17,12 +17,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "app/dialogos.h"
 #include "app/telaConfig.h"
+#include "support/pasta_temporaria.h"
 
 namespace balvira::teste {
 
@@ -52,22 +52,10 @@ inline std::string ConfigSemAvisos(uint16_t porta, const std::string& balancaExt
 
 class JanelaTeste : public ::testing::Test {
  protected:
-  JanelaTeste() {
-    std::random_device aleatorio;
-    for (int tentativa = 0; tentativa < 100 && fPasta.empty(); ++tentativa) {
-      auto pasta = std::filesystem::temp_directory_path() /
-                   ("balvira-app-" + std::to_string(aleatorio()));
-      if (std::filesystem::create_directory(pasta)) fPasta = pasta;
-    }
-    if (fPasta.empty()) throw std::runtime_error("no temporary folder");
-  }
-  ~JanelaTeste() override {
-    janela.reset();
-    std::error_code ignorado;
-    std::filesystem::remove_all(fPasta, ignorado);
-  }
+  // The window goes before its folder.
+  ~JanelaTeste() override { janela.reset(); }
 
-  std::string Caminho() const { return (fPasta / "config.ini").string(); }
+  std::string Caminho() const { return fPasta.Arquivo("config.ini"); }
 
   void GravaArquivo(const std::string& bytes) const {
     std::ofstream(Caminho(), std::ios::binary) << bytes;
@@ -102,7 +90,7 @@ class JanelaTeste : public ::testing::Test {
   std::unique_ptr<TfrmTelaConfig> janela;
 
  private:
-  std::filesystem::path fPasta;
+  test::PastaTemporaria fPasta{"balvira-app-"};
 };
 
 }  // namespace balvira::teste

@@ -110,7 +110,7 @@ class CaixasDeMensagem : public ::testing::Test {
  protected:
   // Runs `naCaixa` on the modal box as soon as it shows; gives up after a generous bound so a
   // missing box fails the test instead of hanging it.
-  static void QuandoAbrir(std::function<void(QMessageBox&)> naCaixa) {
+  static void QuandoAbrir(const std::function<void(QMessageBox&)>& naCaixa) {
     auto* vigia = new QTimer(qApp);
     auto tentativas = std::make_shared<int>(0);
     QObject::connect(vigia, &QTimer::timeout, vigia, [vigia, tentativas, naCaixa] {

@@ -69,7 +69,7 @@ ByteString LeDaPonta(TSocket ponta, size_t n) {
   return lido;
 }
 
-class BlueToothSocketTest : public ::testing::Test {
+class SocketBlueTooth : public ::testing::Test {
  protected:
   void SetUp() override {
     socket.Connect(2000);
@@ -91,7 +91,7 @@ class BlueToothSocketTest : public ::testing::Test {
   TBlueToothSocket socket{conector, {"SCALE", "00:11:22:33:44:55", 0}, "{00001101-0000-1000-8000-00805F9B34FB}"};
 };
 
-TEST_F(BlueToothSocketTest, BytesNosDoisSentidos) {
+TEST_F(SocketBlueTooth, BytesNosDoisSentidos) {
   const ByteString pedido("\x05\x00\xFF", 3);
   socket.SendData(pedido, 1000);
   EXPECT_EQ(LeDaPonta(conector.Ponta(), pedido.size()), pedido);
@@ -106,7 +106,7 @@ TEST_F(BlueToothSocketTest, BytesNosDoisSentidos) {
   EXPECT_TRUE(socket.Connected());
 }
 
-TEST_F(BlueToothSocketTest, FimDoOutroLadoFechaOSocket) {
+TEST_F(SocketBlueTooth, FimDoOutroLadoFechaOSocket) {
   conector.FechaPonta();
   EXPECT_EQ(socket.ReceiveData(5000), "");
   EXPECT_FALSE(socket.Connected());
@@ -117,7 +117,7 @@ TEST_F(BlueToothSocketTest, FimDoOutroLadoFechaOSocket) {
 }
 
 // A reset link is lost (worth reconnecting); a device that stops taking bytes is not.
-TEST_F(BlueToothSocketTest, LinkResetadoPerdidoDispositivoCheioNao) {
+TEST_F(SocketBlueTooth, LinkResetadoPerdidoDispositivoCheioNao) {
   const EBlueToothError cheio = ErroAoEnviar(ByteString(64 << 20, 'x'), 300);
   EXPECT_FALSE(cheio.LinkPerdido());
   EXPECT_EQ(cheio.ErrorCode(), WSAETIMEDOUT);

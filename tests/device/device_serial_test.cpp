@@ -24,7 +24,7 @@ using enum TDEDeHandShake;
 using test::LogTemporario;
 using test::PtyPair;
 
-class SerialPty : public ::testing::Test {
+class SerialNoPty : public ::testing::Test {
  protected:
   void SetUp() override {
     dev.SetArqLOG(log.Arquivo());
@@ -67,7 +67,7 @@ class SerialPty : public ::testing::Test {
   TDEDeDevice dev;
 };
 
-TEST_F(SerialPty, AtivarEDesativar) {
+TEST_F(SerialNoPty, AtivarEDesativar) {
   log.Esvazia();
   dev.Ativar();
   EXPECT_TRUE(dev.Ativo());
@@ -88,7 +88,7 @@ TEST_F(SerialPty, AtivarEDesativar) {
   EXPECT_EQ(log.Linhas(), esperadas);
 }
 
-TEST_F(SerialPty, PacoteContagemETerminador) {
+TEST_F(SerialNoPty, PacoteContagemETerminador) {
   Ativa();
   ASSERT_TRUE(pty.Write("12.5\r"));
   ASSERT_TRUE(EsperaBytes(5));
@@ -118,7 +118,7 @@ TEST_F(SerialPty, PacoteContagemETerminador) {
 
 // A link to a terminal outside /dev/ is a port and opens as one; a link to anything else,
 // or no file at all, keeps the file rule.
-TEST_F(SerialPty, LinkParaTerminalEhPortaSerial) {
+TEST_F(SerialNoPty, LinkParaTerminalEhPortaSerial) {
   test::PastaTemporaria pasta;
   const auto link = [&](const char* nome, const std::filesystem::path& alvo) {
     const auto caminho = pasta.Caminho() / nome;
@@ -152,7 +152,7 @@ TEST_F(SerialPty, LinkParaTerminalEhPortaSerial) {
   EXPECT_EQ(dev.LeString(2000, 0, "\r"), "7.25");
 }
 
-TEST_F(SerialPty, CadaModoComSeuTimeOut) {
+TEST_F(SerialNoPty, CadaModoComSeuTimeOut) {
   Ativa();
   EsperaTimeOut(300, 0, "");
   EsperaTimeOut(300, 4, "");
@@ -168,7 +168,7 @@ TEST_F(SerialPty, CadaModoComSeuTimeOut) {
             linhas.end());
 }
 
-TEST_F(SerialPty, LimparEBytesParaLer) {
+TEST_F(SerialNoPty, LimparEBytesParaLer) {
   Ativa();
   EXPECT_EQ(dev.BytesParaLer(), 0);
   ASSERT_TRUE(pty.Write("antigo!"));
@@ -182,7 +182,7 @@ TEST_F(SerialPty, LimparEBytesParaLer) {
 
 // A request, a clear, a second request (as a scale that wants ENQ before its command):
 // clearing throws away what came in, never what was already written.
-TEST_F(SerialPty, LimparNaoDescartaOQueJaFoiEnviado) {
+TEST_F(SerialNoPty, LimparNaoDescartaOQueJaFoiEnviado) {
   Ativa();
   dev.EnviaString("\x05");
   dev.Limpar();
@@ -193,7 +193,7 @@ TEST_F(SerialPty, LimparNaoDescartaOQueJaFoiEnviado) {
   EXPECT_EQ(pty.Read(1, 3000), "!");
 }
 
-TEST_F(SerialPty, EnvioEmPedacosComIntervalo) {
+TEST_F(SerialNoPty, EnvioEmPedacosComIntervalo) {
   Ativa();
   ByteString dados;
   for (int i = 0; i < 100; ++i) dados += static_cast<char>(i * 7 + 1);
@@ -226,7 +226,7 @@ TEST_F(SerialPty, EnvioEmPedacosComIntervalo) {
   EXPECT_EQ(pty.Read(1), "A");
 }
 
-TEST_F(SerialPty, PortaInexistenteFicaFechadaEDepoisConecta) {
+TEST_F(SerialNoPty, PortaInexistenteFicaFechadaEDepoisConecta) {
   for (const char* porta : {"/dev/balvira-porta-que-nao-existe", "COM200"}) {
     SCOPED_TRACE(porta);
     log.Esvazia();
@@ -253,7 +253,7 @@ TEST_F(SerialPty, PortaInexistenteFicaFechadaEDepoisConecta) {
   EXPECT_EQ(dev.LeString(2000, 2, ""), "ok");
 }
 
-TEST_F(SerialPty, DispositivoQueSomeEErroENaoEspera) {
+TEST_F(SerialNoPty, DispositivoQueSomeEErroENaoEspera) {
   Ativa();
   std::thread some([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -273,7 +273,7 @@ TEST_F(SerialPty, DispositivoQueSomeEErroENaoEspera) {
   EXPECT_LT(MillisecondTick64() - inicio, 5000u);
 }
 
-TEST_F(SerialPty, UmaPortaSoServeUmDispositivo) {
+TEST_F(SerialNoPty, UmaPortaSoServeUmDispositivo) {
   dev.Ativar();
   TDEDeDevice outro;
   outro.SetPorta(pty.SlavePath());
@@ -289,7 +289,7 @@ TEST_F(SerialPty, UmaPortaSoServeUmDispositivo) {
   EXPECT_TRUE(outro.Ativo());
 }
 
-TEST_F(SerialPty, AtivacaoRecusadaPelaPortaDeixaAPortaFechada) {
+TEST_F(SerialNoPty, AtivacaoRecusadaPelaPortaDeixaAPortaFechada) {
   dev.SetStop(TDEDeSerialStop::s1eMeio);  // with 8 data bits the line refuses it
   try {
     dev.Ativar();
@@ -307,7 +307,7 @@ TEST_F(SerialPty, AtivacaoRecusadaPelaPortaDeixaAPortaFechada) {
   EXPECT_TRUE(outro.Ativo());
 }
 
-TEST_F(SerialPty, ParametrosValemNaPortaAberta) {
+TEST_F(SerialNoPty, ParametrosValemNaPortaAberta) {
   Ativa();
   dev.SetBaud(4800);
   EXPECT_EQ(pty.SlaveSettings().ospeed, 4800u);
@@ -328,7 +328,7 @@ TEST_F(SerialPty, ParametrosValemNaPortaAberta) {
   EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "  Serial.RTS"), 1);
 }
 
-TEST_F(SerialPty, TimeOutBandaEEmLinhaChegamAPorta) {
+TEST_F(SerialNoPty, TimeOutBandaEEmLinhaChegamAPorta) {
   EXPECT_FALSE(dev.EmLinha(5));  // closed: false at once
   Ativa();
   EXPECT_TRUE(dev.EmLinha(1));

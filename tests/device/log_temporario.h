@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/log_em_pasta.h"
+#include "support/log_in_folder.h"
 #include "util/codepage.h"
 
 namespace balvira::test {

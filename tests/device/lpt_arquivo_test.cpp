@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "device/DEDeDevice.h"
-#include "device/lpt_saida.h"
+#include "device/lpt_output.h"
 #include "log_temporario.h"
 #include "util/errors.h"
 #include "util/tick.h"

@@ -2,7 +2,7 @@
 // platform.
 #include <gtest/gtest.h>
 
-#include "device/lpt_saida.h"
+#include "device/lpt_output.h"
 
 namespace balvira {
 namespace {

@@ -14,6 +14,7 @@
 #include "device/printer_list.h"
 #include "log_temporario.h"
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 #include "util/tick.h"
 
 namespace balvira {
@@ -22,7 +23,7 @@ namespace {
 using enum TDEDeDeviceType;
 using test::LogTemporario;
 using test::ScopedEnv;
-using test::ScratchDir;
+using test::PastaTemporaria;
 
 TEST(ListaDeImpressoras, PosicaoPeloNomeEPeloCompartilhamento) {
   const std::vector<std::string> nomes = {"Zebra", "\\\\srv01\\Balcao", "\\\\srv02\\Etiquetas", "zebra",
@@ -54,7 +55,7 @@ TEST(ListaDeImpressoras, PosicaoPeloNomeEPeloCompartilhamento) {
 class SpoolerMudo {
  public:
   SpoolerMudo() {
-    caminho_ = pasta_.Path() + "/cups.sock";
+    caminho_ = pasta_.Arquivo("cups.sock");
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
@@ -66,15 +67,15 @@ class SpoolerMudo {
   const std::string& Caminho() const { return caminho_; }
 
  private:
-  ScratchDir pasta_{"balvira-mudo-"};
+  PastaTemporaria pasta_{"balvira-mudo-"};
   std::string caminho_;
   int fd_ = -1;
 };
 
 TEST(RawSemSpooler, NadaListadoNadaDeduzidoENenhumaImpressoraPadrao) {
-  ScratchDir pasta("balvira-semcups-");
-  ScopedEnv servidor("CUPS_SERVER", pasta.Path() + "/ninguem.sock");
-  ScopedEnv raiz("CUPS_SERVERROOT", pasta.Path());
+  PastaTemporaria pasta("balvira-semcups-");
+  ScopedEnv servidor("CUPS_SERVER", pasta.Arquivo("ninguem.sock"));
+  ScopedEnv raiz("CUPS_SERVERROOT", pasta.Caminho().string());
   LogTemporario log;
   TDEDeDevice dev;
   dev.SetArqLOG(log.Arquivo());

@@ -41,7 +41,7 @@ bool Contem(const std::vector<std::string>& linhas, const std::string& linha) {
   return std::find(linhas.begin(), linhas.end(), linha) != linhas.end();
 }
 
-class USBPty : public ::testing::Test {
+class USBNoPty : public ::testing::Test {
  protected:
   void SetUp() override {
     DeixaCru(pty.SlavePath());
@@ -87,7 +87,7 @@ class USBPty : public ::testing::Test {
   TDEDeDevice dev;
 };
 
-TEST_F(USBPty, AtivarEnviarEmPedacosEDesativar) {
+TEST_F(USBNoPty, AtivarEnviarEmPedacosEDesativar) {
   log.Esvazia();
   dev.Ativar();
   EXPECT_TRUE(dev.Ativo());
@@ -120,7 +120,7 @@ TEST_F(USBPty, AtivarEnviarEmPedacosEDesativar) {
   EXPECT_EQ(log.Linhas(), desativacao);
 }
 
-TEST_F(USBPty, TresModosDeLeitura) {
+TEST_F(USBNoPty, TresModosDeLeitura) {
   Ativa();
   ASSERT_TRUE(pty.Write("12.5\r"));
   ASSERT_TRUE(EsperaDados());
@@ -150,7 +150,7 @@ TEST_F(USBPty, TresModosDeLeitura) {
   EXPECT_EQ(dev.LeByte(2000), 'E');
 }
 
-TEST_F(USBPty, TempoEsgotadoDevolveOQueTem) {
+TEST_F(USBNoPty, TempoEsgotadoDevolveOQueTem) {
   Ativa();
   LeNadaNoTempo(300, 0, "");
   const std::vector<std::string> pacote = {"LeString(300, 0, )", "- ReceivePacket: TimeOut: 300",
@@ -170,7 +170,7 @@ TEST_F(USBPty, TempoEsgotadoDevolveOQueTem) {
   LeNadaNoTempo(300, 2, "");
 }
 
-TEST_F(USBPty, LimparDescartaRestosAntigos) {
+TEST_F(USBNoPty, LimparDescartaRestosAntigos) {
   Ativa();
   ASSERT_TRUE(pty.Write("OLD\rREST"));
   EXPECT_EQ(dev.LeString(2000, 0, "\r"), "OLD");
@@ -184,7 +184,7 @@ TEST_F(USBPty, LimparDescartaRestosAntigos) {
   EXPECT_EQ(dev.LeString(2000, 0, ""), "NEW");
 }
 
-TEST_F(USBPty, EscritaSemLeitorEsgotaOTempo) {
+TEST_F(USBNoPty, EscritaSemLeitorEsgotaOTempo) {
   dev.SetTimeOutMilissegundos(300);
   Ativa();
   const ByteString grande(1 << 20, 'x');  // far beyond what the terminal buffers
@@ -201,7 +201,7 @@ TEST_F(USBPty, EscritaSemLeitorEsgotaOTempo) {
   EXPECT_TRUE(Contem(log.Linhas(), "EDEDeException: Erro TimeOut, ao enviar 1048576 bytes para USB"));
 }
 
-TEST_F(USBPty, DispositivoQueSumiu) {
+TEST_F(USBNoPty, DispositivoQueSumiu) {
   Ativa();
   pty.CloseMaster();
   const uint64_t inicio = MillisecondTick64();
@@ -218,7 +218,7 @@ TEST_F(USBPty, DispositivoQueSumiu) {
   }
 }
 
-TEST_F(USBPty, AberturaPorNome) {
+TEST_F(USBNoPty, AberturaPorNome) {
   struct Caso {
     const char* porta;
     const char* erro;  // nullptr: opens the TM-T20

@@ -10,7 +10,7 @@
 namespace balvira {
 namespace {
 
-class SerialExtras : public testing::Test {
+class ExtrasDaSerial : public testing::Test {
  protected:
   void SetUp() override {
     port.Connect(pty.SlavePath());
@@ -22,7 +22,7 @@ class SerialExtras : public testing::Test {
   TBlockSerial port;
 };
 
-TEST_F(SerialExtras, BlocksAndStreamsCarryTheirLength) {
+TEST_F(ExtrasDaSerial, BlocksAndStreamsCarryTheirLength) {
   port.SendBlock("hello");
   EXPECT_EQ(pty.Read(9), std::string("\x05\0\0\0hello", 9));
   ASSERT_TRUE(pty.Write(std::string("\x05\0\0\0hello", 9)));
@@ -48,14 +48,14 @@ TEST_F(SerialExtras, BlocksAndStreamsCarryTheirLength) {
   EXPECT_EQ(pty.Read(7), std::string("\0\0\0\x03" "abc", 7));
 }
 
-TEST_F(SerialExtras, AHostileBlockLengthIsNotTakenOnTrust) {
+TEST_F(ExtrasDaSerial, AHostileBlockLengthIsNotTakenOnTrust) {
   // 2 GiB announced, 3 bytes sent: the read ends in a time-out without reserving the 2 GiB.
   ASSERT_TRUE(pty.Write(std::string("\xFF\xFF\xFF\x7F" "abc", 7)));
   EXPECT_EQ(port.RecvBlock(200), "");
   EXPECT_EQ(port.LastError(), ErrTimeout);
 }
 
-TEST_F(SerialExtras, ModemCommandCollectsTheAnswerWithoutTheEcho) {
+TEST_F(ExtrasDaSerial, ModemCommandCollectsTheAnswerWithoutTheEcho) {
   ASSERT_TRUE(pty.Write("AT\r\r\nOK\r\n"));  // echo, then the answer
   EXPECT_EQ(port.ATCommand("AT"), "\r\nOK\r\n");
   EXPECT_TRUE(port.ATResult());

@@ -42,7 +42,7 @@ struct VanishCase {
 
 // The other end goes away (a USB adapter pulled): every operation ends at once with the
 // invalid-handle error, never a silent time-out and never a spin until the time-out.
-TEST(SerialFault, VanishedDeviceEndsEachOperationInAnError) {
+TEST(FalhasDaSerial, VanishedDeviceEndsEachOperationInAnError) {
   const VanishCase casos[] = {
       {"RecvPacket", [](TBlockSerial& p) { p.RecvPacket(10000); }},
       {"RecvTerminated", [](TBlockSerial& p) { p.RecvTerminated(10000, "\r"); }},
@@ -77,7 +77,7 @@ TEST(SerialFault, VanishedDeviceEndsEachOperationInAnError) {
   }
 }
 
-TEST(SerialFault, DeviceVanishingDuringAWaitEndsTheRead) {
+TEST(FalhasDaSerial, DeviceVanishingDuringAWaitEndsTheRead) {
   test::PtyPair pty;
   TBlockSerial port;
   port.Connect(pty.SlavePath());
@@ -96,7 +96,7 @@ TEST(SerialFault, DeviceVanishingDuringAWaitEndsTheRead) {
   EXPECT_LT(MsSince(start), 10000);
 }
 
-TEST(SerialFault, CloseAfterTheDeviceVanishedReleasesThePortAndReportsTheFailure) {
+TEST(FalhasDaSerial, CloseAfterTheDeviceVanishedReleasesThePortAndReportsTheFailure) {
   test::PtyPair pty;
   TBlockSerial port;
   port.Connect(pty.SlavePath());
@@ -116,7 +116,7 @@ TEST(SerialFault, CloseAfterTheDeviceVanishedReleasesThePortAndReportsTheFailure
 
 // Line errors found while counting the waiting bytes belong to those bytes: the read that
 // delivers them reports the error instead of passing damaged data as good.
-TEST(SerialFault, LineErrorsSeenWhileCountingAreReportedByTheRead) {
+TEST(FalhasDaSerial, LineErrorsSeenWhileCountingAreReportedByTheRead) {
   auto fake = std::make_unique<test::FakeSerialOs>();
   test::FakeSerialOs& os = *fake;
   TBlockSerial port(std::move(fake));
@@ -154,7 +154,7 @@ TEST(SerialFault, LineErrorsSeenWhileCountingAreReportedByTheRead) {
   }
 }
 
-TEST(SerialFault, ConfigKeepsTheParityForAnUnknownLetter) {
+TEST(FalhasDaSerial, ConfigKeepsTheParityForAnUnknownLetter) {
   auto fake = std::make_unique<test::FakeSerialOs>();
   test::FakeSerialOs& os = *fake;
   TBlockSerial port(std::move(fake));

@@ -17,7 +17,7 @@ namespace {
 
 using test::PtyPair;
 
-TEST(BlockSerialOpen, ConnectOpensTheDeviceAndCloseReleasesIt) {
+TEST(AberturaDaSerial, ConnectOpensTheDeviceAndCloseReleasesIt) {
   PtyPair pty;
   TBlockSerial port;
   std::vector<std::pair<THookSerialReason, std::string>> events;
@@ -55,7 +55,7 @@ TEST(BlockSerialOpen, ConnectOpensTheDeviceAndCloseReleasesIt) {
   EXPECT_TRUE(port.InstanceActive());
 }
 
-TEST(BlockSerialOpen, ConnectPutsThePortInRawModeWhateverItWasBefore) {
+TEST(AberturaDaSerial, ConnectPutsThePortInRawModeWhateverItWasBefore) {
   PtyPair pty;  // a fresh pty is cooked: ICANON, ECHO, ICRNL, IXON, OPOST
   TBlockSerial port;
   port.Connect(pty.SlavePath());
@@ -76,7 +76,7 @@ TEST(BlockSerialOpen, ConnectPutsThePortInRawModeWhateverItWasBefore) {
   EXPECT_EQ(pty.Read(256), back);
 }
 
-TEST(BlockSerialOpen, SecondOpenOfTheSamePortIsAccessDenied) {
+TEST(AberturaDaSerial, SecondOpenOfTheSamePortIsAccessDenied) {
   PtyPair pty;
   TBlockSerial first, second;
   first.Connect(pty.SlavePath());
@@ -103,7 +103,7 @@ TEST(BlockSerialOpen, SecondOpenOfTheSamePortIsAccessDenied) {
   EXPECT_TRUE(second.InstanceActive());
 }
 
-TEST(BlockSerialOpen, MissingPortIsNotFoundAndLeavesTheObjectClosed) {
+TEST(AberturaDaSerial, MissingPortIsNotFoundAndLeavesTheObjectClosed) {
   // A file of the working directory with a port-like name must not be opened.
   const char* stray = "ttyBalviraStray";
   { std::ofstream(stray) << "x"; }
@@ -139,7 +139,7 @@ TEST(BlockSerialOpen, MissingPortIsNotFoundAndLeavesTheObjectClosed) {
   EXPECT_FALSE(port.InstanceActive());
 }
 
-TEST(BlockSerialOpen, NonTerminalIsNotASerialPort) {
+TEST(AberturaDaSerial, NonTerminalIsNotASerialPort) {
   TBlockSerial port;
   port.Connect("/dev/null");
   EXPECT_EQ(port.LastError(), ErrFileNotFound);
@@ -148,7 +148,7 @@ TEST(BlockSerialOpen, NonTerminalIsNotASerialPort) {
 
 // A user who may not open the device gets code 5 and is told about the dialout group. Root
 // may open anything, so the attempt runs in a child that has dropped to an ordinary user.
-TEST(BlockSerialOpen, PermissionRefusalNamesTheDialoutGroup) {
+TEST(AberturaDaSerial, PermissionRefusalNamesTheDialoutGroup) {
   PtyPair pty;
   ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0600), 0);
   int pipeFds[2];
@@ -191,7 +191,7 @@ struct ConfigCase {
   tcflag_t iflagSet;
 };
 
-TEST(BlockSerialConfig, AppliesEachParameterSetToTheLine) {
+TEST(ConfiguracaoDaSerial, AppliesEachParameterSetToTheLine) {
   // A pty keeps speed, stop bits, parity sense, flow control and the XON/XOFF characters;
   // it forces 8 data bits and clears PARENB, so those two are not checked here.
   const ConfigCase casos[] = {
@@ -234,7 +234,7 @@ TEST(BlockSerialConfig, AppliesEachParameterSetToTheLine) {
   }
 }
 
-TEST(BlockSerialConfig, SettingsTheLineCannotTakeAreRefusedAndChangeNothing) {
+TEST(ConfiguracaoDaSerial, SettingsTheLineCannotTakeAreRefusedAndChangeNothing) {
   struct Caso {
     int baud, bits, stop;
   };
@@ -266,7 +266,7 @@ TEST(BlockSerialConfig, SettingsTheLineCannotTakeAreRefusedAndChangeNothing) {
   }
 }
 
-TEST(BlockSerialConfig, ClosedPortRefusesTransfersWithNotConnected) {
+TEST(ConfiguracaoDaSerial, ClosedPortRefusesTransfersWithNotConnected) {
   TBlockSerial port;
   EXPECT_EQ(port.SendBuffer("x", 1), 0);
   EXPECT_EQ(port.LastError(), ErrPortNotOpen);

@@ -16,7 +16,7 @@ int64_t MsSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-class SerialRead : public testing::Test {
+class LeituraSerial : public testing::Test {
  protected:
   void SetUp() override {
     port.Connect(pty.SlavePath());
@@ -52,7 +52,7 @@ class SerialRead : public testing::Test {
   std::deque<std::string> pending_;
 };
 
-TEST_F(SerialRead, PacketReturnsWhatArrivedAndTimesOutWhenNothingDoes) {
+TEST_F(LeituraSerial, PacketReturnsWhatArrivedAndTimesOutWhenNothingDoes) {
   ASSERT_TRUE(pty.Write("12.3\r"));
   EXPECT_EQ(port.RecvPacket(5000), "12.3\r");
   EXPECT_EQ(port.LastError(), 0);
@@ -76,7 +76,7 @@ TEST_F(SerialRead, PacketReturnsWhatArrivedAndTimesOutWhenNothingDoes) {
   EXPECT_GE(MsSince(start), 290);
 }
 
-TEST_F(SerialRead, LineBufferIsDeliveredFirstWithoutTouchingThePort) {
+TEST_F(LeituraSerial, LineBufferIsDeliveredFirstWithoutTouchingThePort) {
   ASSERT_TRUE(pty.Write("X"));
   WaitUntilWaiting(1);
   port.SetLineBuffer("abc");
@@ -86,7 +86,7 @@ TEST_F(SerialRead, LineBufferIsDeliveredFirstWithoutTouchingThePort) {
   EXPECT_EQ(port.RecvPacket(5000), "X");
 }
 
-TEST_F(SerialRead, TerminatedReadKeepsWhatFollowsTheTerminator) {
+TEST_F(LeituraSerial, TerminatedReadKeepsWhatFollowsTheTerminator) {
   ASSERT_TRUE(pty.Write("12.3\r45"));
   EXPECT_EQ(port.RecvTerminated(5000, "\r"), "12.3");
   EXPECT_EQ(port.LineBuffer(), "45");
@@ -101,14 +101,14 @@ TEST_F(SerialRead, TerminatedReadKeepsWhatFollowsTheTerminator) {
   EXPECT_EQ(port.LastError(), 0);
 }
 
-TEST_F(SerialRead, TerminatedReadAssemblesALineAndATerminatorSplitOverPackets) {
+TEST_F(LeituraSerial, TerminatedReadAssemblesALineAndATerminatorSplitOverPackets) {
   SendInPieces({"P", "ESO 1", "2.5\r", "\nNEXT"});
   EXPECT_EQ(port.RecvTerminated(5000, "\r\n"), "PESO 12.5");
   EXPECT_EQ(port.LastError(), 0);
   EXPECT_EQ(port.LineBuffer(), "NEXT");
 }
 
-TEST_F(SerialRead, ConvertLineEndTakesACrAndALaterLfAsOneLineEnd) {
+TEST_F(LeituraSerial, ConvertLineEndTakesACrAndALaterLfAsOneLineEnd) {
   port.SetConvertLineEnd(true);
   SendInPieces({"A\r", "\nB\r\n"});
   EXPECT_EQ(port.RecvTerminated(5000, "\r\n"), "A");
@@ -125,7 +125,7 @@ TEST_F(SerialRead, ConvertLineEndTakesACrAndALaterLfAsOneLineEnd) {
 
 // A time-out in the middle of a line keeps the partial line for the next read, whether the
 // error is raised or only stored: "12345" must not come back as "45".
-TEST_F(SerialRead, TimedOutLineKeepsThePartialLine) {
+TEST_F(LeituraSerial, TimedOutLineKeepsThePartialLine) {
   for (const bool raise : {false, true}) {
     SCOPED_TRACE(raise);
     port.Purge();
@@ -143,7 +143,7 @@ TEST_F(SerialRead, TimedOutLineKeepsThePartialLine) {
   }
 }
 
-TEST_F(SerialRead, LineLongerThanTheBoundEndsTheReadInsteadOfGrowing) {
+TEST_F(LeituraSerial, LineLongerThanTheBoundEndsTheReadInsteadOfGrowing) {
   port.SetMaxLineLength(8);
   ASSERT_TRUE(pty.Write("0123456789ABCDEF"));
   EXPECT_EQ(port.RecvTerminated(5000, "\r"), "");
@@ -157,7 +157,7 @@ TEST_F(SerialRead, LineLongerThanTheBoundEndsTheReadInsteadOfGrowing) {
   EXPECT_EQ(port.LastError(), 0);
 }
 
-TEST_F(SerialRead, OverallTimeoutEndsAStreamThatNeverSendsTheTerminator) {
+TEST_F(LeituraSerial, OverallTimeoutEndsAStreamThatNeverSendsTheTerminator) {
   // Every packet taken brings another one: with the time-out per packet the read would go on
   // for ever; with the overall time-out it ends.
   port.SetInterPacketTimeout(false);
@@ -175,7 +175,7 @@ TEST_F(SerialRead, OverallTimeoutEndsAStreamThatNeverSendsTheTerminator) {
   EXPECT_FALSE(port.LineBuffer().empty());
 }
 
-TEST_F(SerialRead, BufferStrReadsExactlyTheCountOrNothing) {
+TEST_F(LeituraSerial, BufferStrReadsExactlyTheCountOrNothing) {
   ASSERT_TRUE(pty.Write("ABCDEFG"));
   EXPECT_EQ(port.RecvBufferStr(5, 5000), "ABCDE");
   EXPECT_EQ(port.LineBuffer(), "FG");
@@ -193,7 +193,7 @@ TEST_F(SerialRead, BufferStrReadsExactlyTheCountOrNothing) {
   EXPECT_EQ(port.LastError(), 0);
 }
 
-TEST_F(SerialRead, RecvByteHandsOutAPacketByteByByte) {
+TEST_F(LeituraSerial, RecvByteHandsOutAPacketByteByByte) {
   ASSERT_TRUE(pty.Write("xyz"));
   WaitUntilWaiting(3);
   EXPECT_EQ(port.RecvByte(5000), 'x');
@@ -205,7 +205,7 @@ TEST_F(SerialRead, RecvByteHandsOutAPacketByteByByte) {
   EXPECT_EQ(port.LastError(), ErrTimeout);
 }
 
-TEST_F(SerialRead, PurgeDiscardsInputAndTheLineBuffer) {
+TEST_F(LeituraSerial, PurgeDiscardsInputAndTheLineBuffer) {
   ASSERT_TRUE(pty.Write("junk"));
   WaitUntilWaiting(4);
   port.SetLineBuffer("old");
@@ -217,7 +217,7 @@ TEST_F(SerialRead, PurgeDiscardsInputAndTheLineBuffer) {
   EXPECT_EQ(port.RecvPacket(5000), "ok");
 }
 
-TEST_F(SerialRead, PurgeAndCloseKeepWhatWasWritten) {
+TEST_F(LeituraSerial, PurgeAndCloseKeepWhatWasWritten) {
   port.SendString("A");
   port.Purge();
   port.SendString("B");

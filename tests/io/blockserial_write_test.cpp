@@ -16,7 +16,7 @@ int64_t MsSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-class SerialWrite : public testing::Test {
+class EscritaSerial : public testing::Test {
  protected:
   void SetUp() override {
     port.Connect(pty.SlavePath());
@@ -33,7 +33,7 @@ std::string Pattern(size_t n) {
   return s;
 }
 
-TEST_F(SerialWrite, SendBufferReportsTheCountWritten) {
+TEST_F(EscritaSerial, SendBufferReportsTheCountWritten) {
   std::string counts;
   port.SetOnStatus([&](TBlockSerial&, THookSerialReason r, const std::string& v) {
     if (r == THookSerialReason::HR_WriteCount) counts += v + ";";
@@ -46,7 +46,7 @@ TEST_F(SerialWrite, SendBufferReportsTheCountWritten) {
   EXPECT_EQ(counts, "6;1;4;");
 }
 
-TEST_F(SerialWrite, LargeAndChunkedSendsArriveIntact) {
+TEST_F(EscritaSerial, LargeAndChunkedSendsArriveIntact) {
   // 64 KiB is more than the terminal buffers: the sender has to wait for the reader.
   const std::string payload = Pattern(64 * 1024);
   std::string received;
@@ -64,7 +64,7 @@ TEST_F(SerialWrite, LargeAndChunkedSendsArriveIntact) {
 
 // With XON/XOFF the terminal stops sending after an XOFF from the device: the write cannot
 // complete and must end after DeadlockTimeout, not hang.
-TEST_F(SerialWrite, StalledWriteEndsAfterTheDeadlockTimeout) {
+TEST_F(EscritaSerial, StalledWriteEndsAfterTheDeadlockTimeout) {
   port.Config(9600, 8, 'N', 0, true, false);
   ASSERT_EQ(port.LastError(), 0);
   port.SetDeadlockTimeout(300);
@@ -100,7 +100,7 @@ TEST_F(SerialWrite, StalledWriteEndsAfterTheDeadlockTimeout) {
   EXPECT_EQ(pty.Read(2), "ok");
 }
 
-TEST_F(SerialWrite, SendThrottleSpacesTransfers) {
+TEST_F(EscritaSerial, SendThrottleSpacesTransfers) {
   port.SetMaxSendBandwidth(1000);  // 500 bytes: the next transfer waits 500 ms
   const std::string block = Pattern(500);
   std::thread reader([&] { pty.Read(1000, 10000); });

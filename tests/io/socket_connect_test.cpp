@@ -38,7 +38,7 @@ std::vector<std::string> ValuesOf(const Events& events, THookSocketReason reason
 
 // A refused attempt is a failure at once, whether the attempt is bounded or left to the OS:
 // a socket that wakes up writable because the attempt failed is not connected.
-TEST(SocketConnect, RefusedPortIs10061AtOnce) {
+TEST(ConexaoDoSocket, RefusedPortIs10061AtOnce) {
   ClosedPort closed;
   for (const int timeout : {0, 3000}) {
     SCOPED_TRACE(timeout);
@@ -55,7 +55,7 @@ TEST(SocketConnect, RefusedPortIs10061AtOnce) {
   }
 }
 
-TEST(SocketConnect, RaiseExceptTurnsTheFailureIntoESocketError) {
+TEST(ConexaoDoSocket, RaiseExceptTurnsTheFailureIntoESocketError) {
   ClosedPort closed;
   TTCPBlockSocket s;
   Events events;
@@ -74,7 +74,7 @@ TEST(SocketConnect, RaiseExceptTurnsTheFailureIntoESocketError) {
 }
 
 // A listener whose queue is full drops the attempt, which stays pending until the bound.
-TEST(SocketConnect, AttemptThatNeverCompletesEndsAtConnectionTimeoutWith10060) {
+TEST(ConexaoDoSocket, AttemptThatNeverCompletesEndsAtConnectionTimeoutWith10060) {
   FullBacklogListener full;
   ASSERT_TRUE(full.Full()) << "the listener's queue could not be filled";
   TTCPBlockSocket s;
@@ -89,7 +89,7 @@ TEST(SocketConnect, AttemptThatNeverCompletesEndsAtConnectionTimeoutWith10060) {
   EXPECT_FALSE(s.NonBlockMode());  // restored, without losing the 10060
 }
 
-TEST(SocketConnect, ReachesLoopbackOverIPv4AndIPv6) {
+TEST(ConexaoDoSocket, ReachesLoopbackOverIPv4AndIPv6) {
   for (const auto family : {LoopbackFamily::IPv4, LoopbackFamily::IPv6}) {
     LoopbackServer scale(family);
     scale.Answer("\x05", "ok");
@@ -116,7 +116,7 @@ TEST(SocketConnect, ReachesLoopbackOverIPv4AndIPv6) {
   }
 }
 
-TEST(SocketConnect, HostNameAndServiceNameAreResolved) {
+TEST(ConexaoDoSocket, HostNameAndServiceNameAreResolved) {
   LoopbackServer scale;
   TTCPBlockSocket s;
   Events events;
@@ -133,7 +133,7 @@ TEST(SocketConnect, HostNameAndServiceNameAreResolved) {
   EXPECT_EQ(s.ResolveIPToName("127.0.0.1"), "localhost");
 }
 
-TEST(SocketConnect, UnknownServiceKeepsTheResolverCode) {
+TEST(ConexaoDoSocket, UnknownServiceKeepsTheResolverCode) {
   TTCPBlockSocket s;
   s.Connect("127.0.0.1", "no-such-service-balvira");
   EXPECT_EQ(s.LastError(), 10109);
@@ -141,7 +141,7 @@ TEST(SocketConnect, UnknownServiceKeepsTheResolverCode) {
   EXPECT_EQ(s.Socket(), INVALID_SOCKET);  // nothing was created for an address not found
 }
 
-TEST(SocketLifecycle, UnconnectedSocketIsHarmlessToCloseAndPurgeAndRefusesTransfers) {
+TEST(CicloDeVidaDoSocket, UnconnectedSocketIsHarmlessToCloseAndPurgeAndRefusesTransfers) {
   TTCPBlockSocket s;
   Events events;
   Record(s, events);
@@ -159,7 +159,7 @@ TEST(SocketLifecycle, UnconnectedSocketIsHarmlessToCloseAndPurgeAndRefusesTransf
   EXPECT_LT(MsSince(start), 1000);
 }
 
-TEST(SocketLifecycle, ClosedObjectConnectsAgainAndCountersRestart) {
+TEST(CicloDeVidaDoSocket, ClosedObjectConnectsAgainAndCountersRestart) {
   LoopbackServer scale;
   scale.Answer("?", "!");
   TTCPBlockSocket s;
@@ -180,7 +180,7 @@ TEST(SocketLifecycle, ClosedObjectConnectsAgainAndCountersRestart) {
 }
 
 // Options given before the socket exists wait for it; afterwards they apply at once.
-TEST(SocketLifecycle, OptionsQueuedBeforeTheSocketExistsAreApplied) {
+TEST(CicloDeVidaDoSocket, OptionsQueuedBeforeTheSocketExistsAreApplied) {
   LoopbackServer scale;
   TTCPBlockSocket s;
   s.SetSizeRecvBuffer(16384);
@@ -203,7 +203,7 @@ TEST(SocketLifecycle, OptionsQueuedBeforeTheSocketExistsAreApplied) {
 
 // The listening side of the same class: Bind, Listen, Accept, and an accepted handle adopted
 // by a second object.
-TEST(SocketLifecycle, ListenAcceptAndAdoptTheAcceptedSocket) {
+TEST(CicloDeVidaDoSocket, ListenAcceptAndAdoptTheAcceptedSocket) {
   TTCPBlockSocket listener;
   listener.Bind("127.0.0.1", "0");
   ASSERT_EQ(listener.LastError(), 0) << listener.LastErrorDesc();
@@ -235,7 +235,7 @@ TEST(SocketLifecycle, ListenAcceptAndAdoptTheAcceptedSocket) {
   EXPECT_EQ(served.RecvByte(1000), 7);
 }
 
-TEST(SocketLifecycle, SocketCreatedByNameTakesTheFamilyOfTheAddress) {
+TEST(CicloDeVidaDoSocket, SocketCreatedByNameTakesTheFamilyOfTheAddress) {
   TTCPBlockSocket s;
   s.CreateSocketByName("::1");
   ASSERT_NE(s.Socket(), INVALID_SOCKET);
@@ -250,7 +250,7 @@ TEST(SocketLifecycle, SocketCreatedByNameTakesTheFamilyOfTheAddress) {
 }
 
 // Another thread stops a long wait: it ends at the next heartbeat, not at its time-out.
-TEST(SocketLifecycle, StopFlagFromAnotherThreadEndsTheWaitAtTheNextHeartbeat) {
+TEST(CicloDeVidaDoSocket, StopFlagFromAnotherThreadEndsTheWaitAtTheNextHeartbeat) {
   LoopbackServer silent;
   TTCPBlockSocket s;
   s.Connect("127.0.0.1", std::to_string(silent.Port()));

@@ -16,7 +16,7 @@ using test::LoopbackFamily;
 using test::LoopbackServer;
 using test::PeerProcess;
 
-TEST(HttpTunnelRequest, Base64OfTheStandardVectors) {
+TEST(PedidoDoTunelHttp, Base64OfTheStandardVectors) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
       {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
@@ -26,7 +26,7 @@ TEST(HttpTunnelRequest, Base64OfTheStandardVectors) {
   EXPECT_EQ(Base64Encode(std::string("\xFF\xFE\x00", 3)), "//4A");
 }
 
-TEST(HttpTunnelRequest, ConnectLineAuthorizationAndRefusedHosts) {
+TEST(PedidoDoTunelHttp, ConnectLineAuthorizationAndRefusedHosts) {
   EXPECT_EQ(HttpConnectRequest("10.0.0.5", 9100, "", ""), "CONNECT 10.0.0.5:9100 HTTP/1.0\r\n\r\n");
   EXPECT_EQ(HttpConnectRequest("::1", 9100, "", ""), "CONNECT [::1]:9100 HTTP/1.0\r\n\r\n");
   EXPECT_EQ(HttpConnectRequest("scale", 80, "Aladdin", "open sesame"),
@@ -37,7 +37,7 @@ TEST(HttpTunnelRequest, ConnectLineAuthorizationAndRefusedHosts) {
     EXPECT_FALSE(HttpConnectRequest(host, 80, "", "")) << host;
 }
 
-TEST(HttpTunnelRequest, StatusLineRule) {
+TEST(PedidoDoTunelHttp, StatusLineRule) {
   EXPECT_EQ(HttpTunnelStatus("HTTP/1.0 200 Connection established\r"), true);
   EXPECT_EQ(HttpTunnelStatus("HTTP/1.1 204 x"), true);
   EXPECT_EQ(HttpTunnelStatus("HTTP/1.1 407 Proxy Authentication Required\r"), false);
@@ -51,7 +51,7 @@ TEST(HttpTunnelRequest, StatusLineRule) {
 
 // A scripted proxy: the request goes out byte for byte, header lines after the status are
 // read up to the empty line, and what follows it is already the scale's data.
-TEST(HttpTunnelScripted, TwoHundredWithHeadersThenTheScalesBytes) {
+TEST(TunelHttpComRoteiro, TwoHundredWithHeadersThenTheScalesBytes) {
   LoopbackServer proxy;
   proxy.Answer("\r\n\r\n", "HTTP/1.1 200 OK\r\nX-One: 1\r\nX-Two: 2\r\n\r\n  1.234kg");
   TTCPBlockSocket s;
@@ -71,7 +71,7 @@ TEST(HttpTunnelScripted, TwoHundredWithHeadersThenTheScalesBytes) {
   EXPECT_EQ(s.RecvPacket(3000), "  1.234kg");
 }
 
-TEST(HttpTunnelScripted, HostThatWouldInjectLinesIsRefusedWithNothingSent) {
+TEST(TunelHttpComRoteiro, HostThatWouldInjectLinesIsRefusedWithNothingSent) {
   LoopbackServer proxy;
   TTCPBlockSocket s;
   s.SetHTTPTunnelIP("127.0.0.1");

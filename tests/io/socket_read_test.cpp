@@ -20,7 +20,7 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-class SocketRead : public ::testing::Test {
+class LeituraDoSocket : public ::testing::Test {
  protected:
   void Connect(OnAccept onAccept = OnAccept::Serve, std::string greeting = {}) {
     peer = std::make_unique<LoopbackServer>(test::LoopbackFamily::IPv4, onAccept, std::move(greeting));
@@ -46,7 +46,7 @@ class SocketRead : public ::testing::Test {
   TTCPBlockSocket s;
 };
 
-TEST_F(SocketRead, PacketIsWhatArrivedAndSilenceIs10060AfterTheTimeOut) {
+TEST_F(LeituraDoSocket, PacketIsWhatArrivedAndSilenceIs10060AfterTheTimeOut) {
   Connect();
   peer->Send("12.345");
   EXPECT_EQ(s.RecvPacket(3000), "12.345");
@@ -68,7 +68,7 @@ TEST_F(SocketRead, PacketIsWhatArrivedAndSilenceIs10060AfterTheTimeOut) {
   }
 }
 
-TEST_F(SocketRead, TerminatorKeepsWhatFollowsInLineBuffer) {
+TEST_F(LeituraDoSocket, TerminatorKeepsWhatFollowsInLineBuffer) {
   Connect();
   peer->Send("A\nB");
   EXPECT_EQ(s.RecvTerminated(3000, "\n"), "A");
@@ -79,7 +79,7 @@ TEST_F(SocketRead, TerminatorKeepsWhatFollowsInLineBuffer) {
   EXPECT_EQ(s.LineBuffer(), "");
 }
 
-TEST_F(SocketRead, LineSplitOverPacketsIsAssembled) {
+TEST_F(LeituraDoSocket, LineSplitOverPacketsIsAssembled) {
   Connect();
   AfterFirstRead([this] { peer->Send("45\x03tail"); });
   peer->Send("\x02" "0012");
@@ -87,7 +87,7 @@ TEST_F(SocketRead, LineSplitOverPacketsIsAssembled) {
   EXPECT_EQ(s.LineBuffer(), "tail");
 }
 
-TEST_F(SocketRead, CountReadGathersPacketsAndKeepsTheRest) {
+TEST_F(LeituraDoSocket, CountReadGathersPacketsAndKeepsTheRest) {
   Connect();
   AfterFirstRead([this] { peer->Send("DEFG"); });
   peer->Send("ABC");
@@ -99,7 +99,7 @@ TEST_F(SocketRead, CountReadGathersPacketsAndKeepsTheRest) {
   EXPECT_EQ(s.LastError(), 10060);
 }
 
-TEST_F(SocketRead, CountReadThatGetsTooFewIsEmptyWith10060) {
+TEST_F(LeituraDoSocket, CountReadThatGetsTooFewIsEmptyWith10060) {
   Connect();
   peer->Send("ABCD");
   EXPECT_EQ(s.RecvBufferStr(10, 300), "");
@@ -108,7 +108,7 @@ TEST_F(SocketRead, CountReadThatGetsTooFewIsEmptyWith10060) {
 
 // A time-out in the middle of a line does not lose its start: the next read completes it,
 // whether the first one raised or not.
-TEST_F(SocketRead, PartialLineSurvivesATimeOut) {
+TEST_F(LeituraDoSocket, PartialLineSurvivesATimeOut) {
   Connect();
   for (const bool raise : {false, true}) {
     SCOPED_TRACE(raise);
@@ -129,7 +129,7 @@ TEST_F(SocketRead, PartialLineSurvivesATimeOut) {
   }
 }
 
-TEST_F(SocketRead, LineLongerThanMaxLineLengthIs10055) {
+TEST_F(LeituraDoSocket, LineLongerThanMaxLineLengthIs10055) {
   Connect();
   s.SetMaxLineLength(8);
   s.SetRaiseExcept(true);
@@ -146,7 +146,7 @@ TEST_F(SocketRead, LineLongerThanMaxLineLengthIs10055) {
   EXPECT_EQ(s.RecvTerminated(3000, "\r"), "1234");
 }
 
-TEST_F(SocketRead, ConvertLineEndTakesEveryLineEndOnceAcrossReads) {
+TEST_F(LeituraDoSocket, ConvertLineEndTakesEveryLineEndOnceAcrossReads) {
   Connect();
   s.SetConvertLineEnd(true);
   peer->Send("A\rB\nC\r\nD\n\rE\r\n");
@@ -164,7 +164,7 @@ TEST_F(SocketRead, ConvertLineEndTakesEveryLineEndOnceAcrossReads) {
   EXPECT_EQ(s.RecvPacket(3000), "I");
 }
 
-TEST_F(SocketRead, PeerThatClosedIs10054AfterItsLastBytes) {
+TEST_F(LeituraDoSocket, PeerThatClosedIs10054AfterItsLastBytes) {
   Connect(OnAccept::SendAndFin, "AB");
   EXPECT_EQ(s.RecvPacket(3000), "AB");
   const auto start = Clock::now();
@@ -173,7 +173,7 @@ TEST_F(SocketRead, PeerThatClosedIs10054AfterItsLastBytes) {
   EXPECT_LT(MsSince(start), 2500);
 }
 
-TEST_F(SocketRead, PeerThatResetIs10054) {
+TEST_F(LeituraDoSocket, PeerThatResetIs10054) {
   Connect();
   peer->Reset();
   ASSERT_TRUE(peer->WaitClientGone(3000));
@@ -184,7 +184,7 @@ TEST_F(SocketRead, PeerThatResetIs10054) {
 
 // Polling the link: bytes first, then the end of the connection as 10054, whichever way the
 // peer ended it; an open but silent peer is no error.
-TEST_F(SocketRead, PollingNoticesAPeerThatClosedResetOrStoppedSending) {
+TEST_F(LeituraDoSocket, PollingNoticesAPeerThatClosedResetOrStoppedSending) {
   const std::pair<const char*, void (LoopbackServer::*)()> endings[] = {
       {"FIN", &LoopbackServer::Fin}, {"RST", &LoopbackServer::Reset}, {"half-close", &LoopbackServer::HalfClose}};
   for (const auto& [name, end] : endings) {
@@ -209,7 +209,7 @@ TEST_F(SocketRead, PollingNoticesAPeerThatClosedResetOrStoppedSending) {
   }
 }
 
-TEST_F(SocketRead, PurgeDiscardsBufferedAndWaitingBytes) {
+TEST_F(LeituraDoSocket, PurgeDiscardsBufferedAndWaitingBytes) {
   Connect();
   peer->Send("A\nBCD");
   EXPECT_EQ(s.RecvTerminated(3000, "\n"), "A");
@@ -226,7 +226,7 @@ TEST_F(SocketRead, PurgeDiscardsBufferedAndWaitingBytes) {
   EXPECT_EQ(s.RecvPacket(3000), "H");
 }
 
-TEST_F(SocketRead, ReadFilterAndMonitorSeeEveryBlock) {
+TEST_F(LeituraDoSocket, ReadFilterAndMonitorSeeEveryBlock) {
   Connect();
   std::string monitored;
   s.SetOnMonitor([&](TBlockSocket&, bool writing, const void* buffer, int len) {

@@ -25,7 +25,7 @@ ByteString B(std::initializer_list<int> bytes) {
   return s;
 }
 
-TEST(SocksFrames, GreetingAndCredentials) {
+TEST(QuadrosSocks, GreetingAndCredentials) {
   EXPECT_EQ(Socks5Greeting(false), B({5, 1, 0}));
   EXPECT_EQ(Socks5Greeting(true), B({5, 2, 2, 0}));
   EXPECT_EQ(Socks5Credentials("u", "pw"), B({1, 1, 'u', 2, 'p', 'w'}));
@@ -36,7 +36,7 @@ TEST(SocksFrames, GreetingAndCredentials) {
   EXPECT_FALSE(Socks5Credentials("u", std::string(256, 'p')));
 }
 
-TEST(SocksFrames, AddressParts) {
+TEST(QuadrosSocks, AddressParts) {
   EXPECT_EQ(Socks4AddressPart("10.1.2.3", 4001, "bob"), B({0x0F, 0xA1, 10, 1, 2, 3, 'b', 'o', 'b', 0}));
   EXPECT_EQ(Socks4AddressPart("scale", 9100, ""), B({0x23, 0x8C, 0, 0, 0, 1, 0, 's', 'c', 'a', 'l', 'e', 0}));
   EXPECT_FALSE(Socks4AddressPart("scale", 9100, ByteString("b\0b", 3)));
@@ -49,7 +49,7 @@ TEST(SocksFrames, AddressParts) {
   EXPECT_EQ(Socks5Request(kSocksBind, "P"), B({5, 2, 0, 'P'}));
 }
 
-TEST(SocksFrames, ReplyAddresses) {
+TEST(QuadrosSocks, ReplyAddresses) {
   EXPECT_EQ(SocksReplyAddress(1, B({192, 168, 0, 31})), "192.168.0.31");
   EXPECT_EQ(SocksReplyAddress(4, B({0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})), "fe80::1");
   EXPECT_EQ(SocksReplyAddress(3, "proxy.example"), "proxy.example");

@@ -15,7 +15,7 @@ namespace {
 using test::LoopbackServer;
 using test::OnAccept;
 
-class SocketWrite : public ::testing::Test {
+class EscritaNoSocket : public ::testing::Test {
  protected:
   void SetUp() override {
     s.SetOnStatus([this](TBlockSocket&, THookSocketReason r, const std::string& v) {
@@ -32,7 +32,7 @@ class SocketWrite : public ::testing::Test {
   std::vector<std::string> waits;
 };
 
-TEST_F(SocketWrite, LargeBufferGoesToTheSystemInPiecesOfSendMaxChunk) {
+TEST_F(EscritaNoSocket, LargeBufferGoesToTheSystemInPiecesOfSendMaxChunk) {
   ByteString data(3 * 65536 + 1, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
   EXPECT_EQ(s.SendBuffer(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
@@ -43,7 +43,7 @@ TEST_F(SocketWrite, LargeBufferGoesToTheSystemInPiecesOfSendMaxChunk) {
   EXPECT_EQ(peer.Received(), data);
 }
 
-TEST_F(SocketWrite, IntegerBlockAndStreamFraming) {
+TEST_F(EscritaNoSocket, IntegerBlockAndStreamFraming) {
   s.SetSendMaxChunk(4);
   s.SendInteger(0x01020304);
   s.SendBlock("xyz");
@@ -62,7 +62,7 @@ TEST_F(SocketWrite, IntegerBlockAndStreamFraming) {
 }
 
 // The send that finds the connection gone reports it; SIGPIPE never ends the process.
-TEST(SocketWritePeerGone, SendAfterThePeerClosedIs10054) {
+TEST(EscritaParaParQueSumiu, SendAfterThePeerClosedIs10054) {
   LoopbackServer peer(test::LoopbackFamily::IPv4, OnAccept::SendAndFin);
   TTCPBlockSocket s;
   s.Connect("127.0.0.1", std::to_string(peer.Port()));
@@ -79,7 +79,7 @@ TEST(SocketWritePeerGone, SendAfterThePeerClosedIs10054) {
   EXPECT_THROW(s.SendString("ENQ"), ESocketError);
 }
 
-TEST_F(SocketWrite, StopFlagRefusesTheNextTransferWith10053) {
+TEST_F(EscritaNoSocket, StopFlagRefusesTheNextTransferWith10053) {
   s.SetStopFlag(true);
   EXPECT_EQ(s.SendBuffer("abc", 3), 0);
   EXPECT_EQ(s.LastError(), 10053);
@@ -90,7 +90,7 @@ TEST_F(SocketWrite, StopFlagRefusesTheNextTransferWith10053) {
   EXPECT_EQ(peer.Received(), "d");
 }
 
-TEST_F(SocketWrite, MaxSendBandwidthPausesTheNextSend) {
+TEST_F(EscritaNoSocket, MaxSendBandwidthPausesTheNextSend) {
   s.SetMaxSendBandwidth(1000);
   const ByteString half(500, 'x');
   const auto start = std::chrono::steady_clock::now();

@@ -5,7 +5,7 @@
 namespace balvira {
 namespace {
 
-TEST(BandwidthThrottle, WaitsTheRestOfThePauseAcrossTheWrap) {
+TEST(LimiteDeBanda, WaitsTheRestOfThePauseAcrossTheWrap) {
   struct Caso {
     uint32_t scheduledAt;
     int64_t length;
@@ -36,7 +36,7 @@ TEST(BandwidthThrottle, WaitsTheRestOfThePauseAcrossTheWrap) {
   }
 }
 
-TEST(BandwidthThrottle, LongTransfersDoNotOverflow) {
+TEST(LimiteDeBanda, LongTransfersDoNotOverflow) {
   TBandwidthThrottle t;
   t.Schedule(0, 3'000'000'000LL, 1);  // 3e12 ms: capped, never negative
   EXPECT_EQ(t.DelayAt(0), static_cast<uint32_t>(INT32_MAX));

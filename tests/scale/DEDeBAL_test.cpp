@@ -9,7 +9,7 @@
 #include "balanca_teste.h"
 #include "scale/DEDeBALModelo.h"
 #include "scale/DEDeBALSelfCheckout.h"
-#include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 #include "support/pty_scale.h"
 #include "util/decimal.h"
 #include "util/text.h"
@@ -126,9 +126,9 @@ TEST(Ativacao, ErroDaPortaDeixaInativo) {
 
 // A mistyped port must not empty the file it names, nor print on a parallel port or a queue.
 TEST(Ativacao, PortaQueNaoEhDeBalancaRecusadaSemTocarNela) {
-  const test::ScratchDir pasta("balvira-porta-");
-  const std::string notas = pasta.Write("notas", "conteudo");
-  const std::string maiusculas = pasta.Write("NOTAS.TXT", "conteudo");
+  const test::PastaTemporaria pasta("balvira-porta-");
+  const std::string notas = pasta.Grava("notas", "conteudo");
+  const std::string maiusculas = pasta.Grava("NOTAS.TXT", "conteudo");
   for (const std::string& porta : {notas, maiusculas, std::string("LPT1"), std::string("/dev/lp0"), std::string("*")}) {
     SCOPED_TRACE(porta);
     BalancaDeTeste bal;

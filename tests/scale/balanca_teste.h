@@ -16,7 +16,7 @@
 
 #include "device/DEDeDevice.h"
 #include "scale/DEDeBAL.h"
-#include "support/log_em_pasta.h"
+#include "support/log_in_folder.h"
 #include "support/manual_timer.h"
 #include "support/pty_scale.h"
 #include "util/decimal.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/reload_request.h"
+#include "app/pedido_recarga.h"
 #include "servico_em_processo.h"
 
 namespace balvira::test {

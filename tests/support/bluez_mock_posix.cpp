@@ -47,7 +47,7 @@ BluezMock::~BluezMock() {
 }
 
 bool BluezMock::Start(std::string& why) {
-  const std::string& d = dir_.Path();
+  const std::string d = dir_.Caminho().string();
   std::string output;
   if (!FindProgram("dbus-daemon")) {
     why = "dbus-daemon is not installed (package dbus)";
@@ -139,6 +139,6 @@ bool BluezMock::Powered(const std::string& adapter) {
   return value != 0;
 }
 
-NoSystemBus::NoSystemBus() : env_("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_.Path() + "/nobody_listens") {}
+NoSystemBus::NoSystemBus() : env_("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_.Arquivo("nobody_listens")) {}
 
 }  // namespace balvira::test

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 
 namespace balvira::test {
 
@@ -34,7 +35,7 @@ class BluezMock {
   bool Powered(const std::string& adapter);
 
  private:
-  ScratchDir dir_{"balvira-bluez-"};
+  PastaTemporaria dir_{"balvira-bluez-"};
   std::string address_;
   ChildProcess bus_;
   ChildProcess mock_;
@@ -47,7 +48,7 @@ class NoSystemBus {
   NoSystemBus();
 
  private:
-  ScratchDir dir_{"balvira-nobus-"};
+  PastaTemporaria dir_{"balvira-nobus-"};
   ScopedEnv env_;
 };
 

@@ -11,10 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/pasta_temporaria.h"
 
 extern char** environ;
 
@@ -81,8 +82,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     output = program + " is not installed";
     return -1;
   }
-  ScratchDir dir("balvira-run-");
-  const std::string log = dir.Path() + "/output";
+  const PastaTemporaria dir("balvira-run-");
+  const std::string log = dir.Arquivo("output");
   const pid_t pid = Spawn(*path, args, log);
   if (pid < 0) {
     output = "could not start " + *path;
@@ -169,22 +170,6 @@ void ChildProcess::Stop() {
     ::waitpid(pid_, &status, 0);
     Ended(status);
   }
-}
-
-ScratchDir::ScratchDir(const std::string& prefix) {
-  std::string pattern = "/tmp/" + prefix + "XXXXXX";
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
-std::string ScratchDir::Write(const std::string& name, const std::string& content) const {
-  const std::string path = path_ + "/" + name;
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-  return path;
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {

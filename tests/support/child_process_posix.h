@@ -49,20 +49,6 @@ class ChildProcess {
   std::optional<int> exitStatus_;
 };
 
-// A directory of its own under /tmp, removed with everything in it.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& prefix);
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& content) const;
-
- private:
-  std::string path_;
-};
-
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {
  public:

@@ -36,16 +36,12 @@ std::string FilesConfig(const std::string& dir) {
 
 }  // namespace
 
-CupsPeer::CupsPeer() : socket_(dir_.Path() + "/run/cups.sock") {}
+CupsPeer::CupsPeer() : socket_(dir_.Arquivo("run/cups.sock")) {}
 
 CupsPeer::~CupsPeer() { Stop(); }
 
 bool CupsPeer::Start(std::string& why) {
-  const std::string& d = dir_.Path();
-  if (d.empty()) {
-    why = "no temporary directory";
-    return false;
-  }
+  const std::string d = dir_.Caminho().string();
   if (!FindProgram("cupsd") || !FindProgram("lpadmin")) {
     why = "cupsd or lpadmin is not installed (packages cups, cups-client)";
     return false;
@@ -55,8 +51,8 @@ bool CupsPeer::Start(std::string& why) {
     ::chmod((d + "/" + sub).c_str(), 0777);
   }
   ::chmod(d.c_str(), 0755);
-  const std::string conf = dir_.Write("cupsd.conf", Config(d, socket_));
-  const std::string files = dir_.Write("cups-files.conf", FilesConfig(d));
+  const std::string conf = dir_.Grava("cupsd.conf", Config(d, socket_));
+  const std::string files = dir_.Grava("cups-files.conf", FilesConfig(d));
 
   env_.push_back(std::make_unique<ScopedEnv>("CUPS_SERVER", socket_));
   env_.push_back(std::make_unique<ScopedEnv>("CUPS_SERVERROOT", d));
@@ -99,8 +95,8 @@ std::vector<std::string> CupsPeer::QueuedJobs(const std::string& name) {
 
 std::string CupsPeer::ErrorLog() const {
   std::string all;
-  for (const char* f : {"/log/error_log", "/log/output"}) {
-    std::ifstream in(dir_.Path() + f, std::ios::binary);
+  for (const char* f : {"log/error_log", "log/output"}) {
+    std::ifstream in(dir_.Arquivo(f), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     all += s.str();

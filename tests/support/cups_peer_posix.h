@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 
 namespace balvira::test {
 
@@ -43,7 +44,7 @@ class CupsPeer {
   std::string ErrorLog() const;
 
  private:
-  ScratchDir dir_{"balvira-cups-"};
+  PastaTemporaria dir_{"balvira-cups-"};
   std::string socket_;
   ChildProcess cupsd_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;

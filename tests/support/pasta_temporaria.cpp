@@ -1,5 +1,6 @@
 #include "support/pasta_temporaria.h"
 
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,12 @@ std::filesystem::path CriaPastaTemporaria(std::string_view prefixo) {
     if (std::filesystem::create_directory(pasta, erro)) return pasta;
   }
   throw std::runtime_error("no temporary directory under " + base.string());
+}
+
+std::string PastaTemporaria::Grava(const std::string& nome, std::string_view conteudo) const {
+  const std::string caminho = Arquivo(nome);
+  std::ofstream(caminho, std::ios::binary | std::ios::trunc) << conteudo;
+  return caminho;
 }
 
 }  // namespace balvira::test

@@ -24,6 +24,8 @@ class PastaTemporaria {
 
   const std::filesystem::path& Caminho() const { return caminho_; }
   std::string Arquivo(const std::string& nome) const { return (caminho_ / nome).string(); }
+  // Writes `conteudo` as the file `nome` of the folder, replacing one there; its path.
+  std::string Grava(const std::string& nome, std::string_view conteudo) const;
 
  private:
   std::filesystem::path caminho_;

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -41,16 +40,9 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace
 
-PeerProcess::PeerProcess() {
-  char pattern[] = "/tmp/balvira-peer-XXXXXX";
-  if (::mkdtemp(pattern) != nullptr) dir_ = pattern;
-}
+PeerProcess::PeerProcess() = default;
 
-PeerProcess::~PeerProcess() {
-  Stop();
-  std::error_code ec;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-}
+PeerProcess::~PeerProcess() { Stop(); }
 
 std::optional<std::string> PeerProcess::Find(const std::string& program) {
   auto executable = [](const std::string& path) { return ::access(path.c_str(), X_OK) == 0; };
@@ -79,9 +71,7 @@ uint16_t PeerProcess::FreePort() {
 }
 
 std::string PeerProcess::WriteFile(const std::string& name, const std::string& content) const {
-  const std::string path = dir_ + "/" + name;
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-  return path;
+  return pasta_.Grava(name, content);
 }
 
 namespace {

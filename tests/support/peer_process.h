@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/pasta_temporaria.h"
+
 namespace balvira::test {
 
 class PeerProcess {
@@ -45,7 +47,8 @@ class PeerProcess {
   std::string Output() const;
 
  private:
-  std::string dir_;
+  PastaTemporaria pasta_{"balvira-peer-"};
+  std::string dir_ = pasta_.Caminho().string();
   pid_t pid_ = -1;
 };
 

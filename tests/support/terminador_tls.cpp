@@ -25,7 +25,7 @@ int AutoridadeDeTeste::Openssl(const std::vector<std::string>& args, std::string
 }
 
 bool AutoridadeDeTeste::Cria(std::string& porque) {
-  const std::string& d = pasta_.Path();
+  const std::string d = pasta_.Caminho().string();
   return Openssl(Junta({"req", "-x509"}, Junta(kChaveNova, {"-keyout", d + "/ca.key", "-out", Certificado(), "-days", "2",
                                                             "-subj", "/CN=Autoridade de teste do Balvira", "-addext",
                                                             "basicConstraints=critical,CA:TRUE", "-addext",
@@ -34,13 +34,13 @@ bool AutoridadeDeTeste::Cria(std::string& porque) {
 }
 
 bool AutoridadeDeTeste::Emite(const std::string& nomes, CertificadoServidor& emitido, std::string& porque) const {
-  const std::string base = pasta_.Path() + "/servidor-" + std::to_string(++emitidos_);
+  const std::string base = pasta_.Caminho().string() + "/servidor-" + std::to_string(++emitidos_);
   emitido = {base + ".pem", base + ".key"};
-  const std::string extensoes = pasta_.Write("servidor-" + std::to_string(emitidos_) + ".ext",
+  const std::string extensoes = pasta_.Grava("servidor-" + std::to_string(emitidos_) + ".ext",
                                              "subjectAltName=" + nomes + "\nextendedKeyUsage=serverAuth\n");
   return Openssl(Junta({"req"}, Junta(kChaveNova, {"-keyout", emitido.Chave, "-out", base + ".csr", "-subj", "/CN=servidor"})),
                  porque) == 0 &&
-         Openssl({"x509", "-req", "-in", base + ".csr", "-CA", Certificado(), "-CAkey", pasta_.Path() + "/ca.key",
+         Openssl({"x509", "-req", "-in", base + ".csr", "-CA", Certificado(), "-CAkey", pasta_.Arquivo("ca.key"),
                   "-CAcreateserial", "-days", "2", "-extfile", extensoes, "-out", emitido.Certificado},
                  porque) == 0;
 }

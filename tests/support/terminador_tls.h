@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 #include "support/peer_process.h"
 
 namespace balvira::test {
@@ -22,14 +23,14 @@ class AutoridadeDeTeste {
   // False, with the reason, when openssl is missing or failed; the test skips or fails on it.
   bool Cria(std::string& porque);
   // The authority's own certificate: the file a client trusts.
-  std::string Certificado() const { return pasta_.Path() + "/ca.pem"; }
+  std::string Certificado() const { return pasta_.Arquivo("ca.pem"); }
   // A server certificate for `nomes` (a subjectAltName value: "DNS:localhost,IP:127.0.0.1").
   bool Emite(const std::string& nomes, CertificadoServidor& emitido, std::string& porque) const;
 
  private:
   int Openssl(const std::vector<std::string>& args, std::string& porque) const;
 
-  ScratchDir pasta_{"balvira-ca-"};
+  PastaTemporaria pasta_{"balvira-ca-"};
   mutable int emitidos_ = 0;
 };
 

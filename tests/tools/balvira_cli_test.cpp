@@ -14,6 +14,7 @@
 
 #include "executa_cli.h"
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 #include "support/pty_scale.h"
 
 namespace balvira::test {
@@ -167,8 +168,8 @@ TEST(CliSemBalanca, DicaDaAjudaSoParaErroDeSintaxe) {
 
 // A link that loops is a configuration the program cannot read, not a device failure.
 TEST(CliSemBalanca, ConfigEmLacoEhErroDeConfiguracao) {
-  const ScratchDir pasta("balvira-cli-laco-");
-  const std::string laco = pasta.Path() + "/config.ini";
+  const PastaTemporaria pasta("balvira-cli-laco-");
+  const std::string laco = pasta.Arquivo("config.ini");
   ASSERT_EQ(symlink(laco.c_str(), laco.c_str()), 0);
   const ResultadoCli r = ExecutaCli({"read", "--config", laco, "--port", "/dev/null"});
   EXPECT_EQ(r.Status, 2);
@@ -224,7 +225,7 @@ class CliComBalanca : public ::testing::Test {
   std::vector<std::string> Com(std::vector<std::string> args) { return Mais(std::move(args), {"--port", escala.Port()}); }
 
   PtyScale escala;
-  ScratchDir pasta{"balvira-cli-test"};
+  PastaTemporaria pasta{"balvira-cli-test"};
 };
 
 // One model of every driver family, read the way "Ler Peso" reads it.
@@ -351,8 +352,8 @@ TEST_F(CliComBalanca, ComandoDeSelfCheckout) {
                         {"desligar-display", "L", " DesligarDisplay"}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.comando);
-    const std::string logDriver = pasta.Path() + "/" + c.comando + ".log";
-    const std::string logDevice = pasta.Path() + "/" + c.comando + "-device.log";
+    const std::string logDriver = pasta.Arquivo(c.comando + ".log");
+    const std::string logDevice = pasta.Arquivo(c.comando + "-device.log");
     const ResultadoCli r = ExecutaCli(
         Com({"command", c.comando, "--model", "balToledo", "--log", logDriver, "--device-log", logDevice}));
     EXPECT_EQ(r.Status, 0) << r.Erros;
@@ -379,7 +380,7 @@ TEST_F(CliComBalanca, MonitoraPesosQueABalancaEnvia) {
 
 TEST_F(CliComBalanca, MonitorTerminaLimpoComSinal) {
   escala.SendEvery(kPeso125, 50);
-  const std::string log = pasta.Path() + "/device.log";
+  const std::string log = pasta.Arquivo("device.log");
   CliEmExecucao cli(Com({"read", "--monitor", "--model", "balFilizola", "--device-log", log}));
   ASSERT_TRUE(cli.EsperaSaida([](const std::string& s) { return s.find('\n') != std::string::npos; }, 20000));
   cli.Sinal(SIGINT);
@@ -393,10 +394,10 @@ TEST_F(CliComBalanca, MonitorTerminaLimpoComSinal) {
 
 TEST_F(CliComBalanca, AjustesDoConfigESobreposicoes) {
   escala.Answer(kENQ, kPeso125);
-  const std::string config = pasta.Write("config.ini",
+  const std::string config = pasta.Grava("config.ini",
                                          "[Balanca]\r\nModelo=1\r\nPorta=" + escala.Port() +
                                              "\r\nBaudRate=4800\r\nParity=2\r\nTimeOutLePeso=500\r\n");
-  const std::string logConfig = pasta.Path() + "/config.log";
+  const std::string logConfig = pasta.Arquivo("config.log");
   const ResultadoCli doConfig = ExecutaCli({"read", "--config", config, "--device-log", logConfig});
   EXPECT_EQ(doConfig.Status, 0) << doConfig.Erros;
   EXPECT_EQ(doConfig.Saida, "Peso: 0.125 | Leitura OK ! | Resposta: #2 0 0 1 2 5 #3\n");
@@ -405,9 +406,9 @@ TEST_F(CliComBalanca, AjustesDoConfigESobreposicoes) {
   EXPECT_NE(textoConfig.find("SetParity(pEven)"), std::string::npos) << textoConfig;
 
   // The command line wins over each value it gives; the rest still comes from the file.
-  const std::string outro = pasta.Write("outro.ini", "[Balanca]\r\nModelo=2\r\nPorta=/dev/balvira-sem-porta\r\n"
+  const std::string outro = pasta.Grava("outro.ini", "[Balanca]\r\nModelo=2\r\nPorta=/dev/balvira-sem-porta\r\n"
                                                      "BaudRate=4800\r\nParity=2\r\n");
-  const std::string logLinha = pasta.Path() + "/linha.log";
+  const std::string logLinha = pasta.Arquivo("linha.log");
   const ResultadoCli sobreposto = ExecutaCli(
       Com({"read", "--config", outro, "--model", "balFilizola", "--parity", "odd", "--device-log", logLinha}));
   EXPECT_EQ(sobreposto.Status, 0) << sobreposto.Erros;
@@ -417,7 +418,7 @@ TEST_F(CliComBalanca, AjustesDoConfigESobreposicoes) {
   EXPECT_EQ(textoLinha.find("SetParity(pEven)"), std::string::npos) << textoLinha;
   EXPECT_NE(textoLinha.find("SetBaud(4800)"), std::string::npos) << textoLinha;
 
-  const std::string invalido = pasta.Write("invalido.ini", "[Balanca]\r\nModelo=1\r\nStopBits=3\r\n");
+  const std::string invalido = pasta.Grava("invalido.ini", "[Balanca]\r\nModelo=1\r\nStopBits=3\r\n");
   const ResultadoCli recusado = ExecutaCli(Com({"read", "--config", invalido}));
   EXPECT_EQ(recusado.Status, 2);
   EXPECT_NE(recusado.Erros.find("Selecione um valor válido em \"Stop Bits\"."), std::string::npos) << recusado.Erros;
@@ -425,9 +426,9 @@ TEST_F(CliComBalanca, AjustesDoConfigESobreposicoes) {
 
 TEST_F(CliComBalanca, ConfigAoLadoDoPrograma) {
   escala.Answer(kENQ, kPeso125);
-  const std::string programa = pasta.Path() + "/balvira-cli";
+  const std::string programa = pasta.Arquivo("balvira-cli");
   std::filesystem::copy_file(CaminhoDoCli(), programa);
-  pasta.Write("config.ini", "[Balanca]\r\nModelo=1\r\nPorta=" + escala.Port() + "\r\n");
+  pasta.Grava("config.ini", "[Balanca]\r\nModelo=1\r\nPorta=" + escala.Port() + "\r\n");
   const ResultadoCli r = ExecutaCli({"read", "--json"}, {}, 30000, programa);
   EXPECT_EQ(r.Status, 0) << r.Erros;
   EXPECT_EQ(nlohmann::json::parse(r.Saida)["model"], "balFilizola");

@@ -21,6 +21,7 @@
 #include "scale/quadro_balanca.h"
 #include "scale/quadros_simulados.h"
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 #include "support/manual_timer.h"
 #include "support/pty_pair.h"
 #include "support/simulador_em_processo.h"
@@ -174,8 +175,8 @@ TEST(QuadrosSimulados, CadaQuadroEhUmaRespostaInteiraParaODriver) {
 // ---- The link, balvira-cli and the transports ----------------------------------------------
 
 TEST(BalviraSim, LinkFixoLidoPeloCli) {
-  ScratchDir pasta("balvira-sim");
-  const std::string link = pasta.Path() + "/balanca";
+  PastaTemporaria pasta("balvira-sim");
+  const std::string link = pasta.Arquivo("balanca");
   Simulador sim({"--model", "balToledo", "--pty", link, "--weight", "1.234"});
   {
     ASSERT_EQ(sim.Linha("link "), link);
@@ -239,8 +240,8 @@ TEST(BalviraSim, FioNoRitmoDoBaud) {
 }
 
 TEST(BalviraSim, RoteiroComLixoESilencioEDepoisRecupera) {
-  ScratchDir pasta("balvira-sim");
-  const std::string roteiro = pasta.Write("roteiro", "garbage 20\n5s 1.5\n3s silent\n60s 2.5\n");
+  PastaTemporaria pasta("balvira-sim");
+  const std::string roteiro = pasta.Grava("roteiro", "garbage 20\n5s 1.5\n3s silent\n60s 2.5\n");
   // Digitron UL's answer has no end byte: the driver takes the garbage as it comes.
   Simulador sim({"--model", "balDigitron_UL", "--pty", "--script", roteiro, "--quiet"});
   const std::string porta = sim.Linha("pty ");
@@ -258,8 +259,8 @@ TEST(BalviraSim, RoteiroComLixoESilencioEDepoisRecupera) {
 // "close" drops the TCP connection (the next one is served) and hangs a pty up: a new one
 // takes its place and the link follows it.
 TEST(BalviraSim, RoteiroFechaAConexao) {
-  ScratchDir pasta("balvira-sim");
-  const std::string roteiro = pasta.Write("roteiro", "3s 2.5\nclose\n60s 2.5\n");
+  PastaTemporaria pasta("balvira-sim");
+  const std::string roteiro = pasta.Grava("roteiro", "3s 2.5\nclose\n60s 2.5\n");
   {
     Simulador sim({"--model", "balFilizola", "--tcp", "127.0.0.1:0", "--script", roteiro, "--quiet"});
     const std::string endereco = sim.Linha("tcp ");
@@ -272,7 +273,7 @@ TEST(BalviraSim, RoteiroFechaAConexao) {
     bal->Desativar();
     EXPECT_DOUBLE_EQ(bal->LePeso(2000), 2.5);
   }
-  const std::string link = pasta.Path() + "/balanca";
+  const std::string link = pasta.Arquivo("balanca");
   Simulador sim({"--model", "balFilizola", "--pty", link, "--script", roteiro, "--quiet"});
   ASSERT_TRUE(sim.Imprimiu("\nlink " + link + "\n"));
   auto antes = Componente(balFilizola, link);
@@ -306,8 +307,8 @@ TEST(BalviraSim, PrecoComAckOuNakEComandosImpressos) {
 // Each line typed changes what the next reads give. The simulator takes typed lines between
 // two requests, so the reader reads until the change shows.
 TEST(BalviraSimNoTerminal, ComandosMudamALeituraErrosExplicadosEQSaiRemovendoOLink) {
-  ScratchDir pasta("balvira-sim");
-  const std::string link = pasta.Path() + "/balanca";
+  PastaTemporaria pasta("balvira-sim");
+  const std::string link = pasta.Arquivo("balanca");
   Simulador sim({"--model", "balToledo", "--pty", link, "--weight", "1", "--quiet"});
   ASSERT_EQ(sim.Linha("link "), link);
   auto bal = Componente(balToledo, link);

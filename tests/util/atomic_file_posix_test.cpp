@@ -16,8 +16,8 @@
 #include <string>
 
 #include "support/child_process_posix.h"
-#include "support/log_em_pasta.h"
-#include "atomic_file_teste.h"
+#include "support/log_in_folder.h"
+#include "atomic_file_fixture.h"
 #include "util/bytes.h"
 
 namespace balvira {
@@ -32,9 +32,9 @@ void EscreveArquivo(const std::string& caminho, std::string_view bytes) {
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-using test::GravaArquivoAtomicoTeste;
+using test::GravacaoAtomica;
 
-TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoes) {
+TEST_F(GravacaoAtomica, NovoArquivoSegueUmaskESubstitutoGuardaPermissoes) {
   const std::string caminho = pasta.Arquivo("config.ini");
   const mode_t antiga = umask(027);
   GravaArquivoAtomico(caminho, "um");
@@ -56,7 +56,7 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoSegueUmaskESubstitutoGuardaPermissoe
 
 // In a folder a group shares (set-group-id), the group keeps reading and writing whatever the
 // umask of whoever saved first: the next member, and the service, still get the file.
-TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
+TEST_F(GravacaoAtomica, NovoArquivoNuncaDaAcessoAoMundo) {
   const std::string grupo = pasta.Arquivo("grupo");
   ASSERT_EQ(mkdir(grupo.c_str(), 0775), 0);
   ASSERT_EQ(chmod(grupo.c_str(), 02775), 0);
@@ -81,7 +81,7 @@ TEST_F(GravaArquivoAtomicoTeste, NovoArquivoNuncaDaAcessoAoMundo) {
 
 // Temporary files are named after their target; only those of this target that no save holds
 // any more are removals, never a neighbour's or one a running save is writing.
-TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
+TEST_F(GravacaoAtomica, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
   const std::string caminho = pasta.Arquivo("config.ini");
   EscreveArquivo(pasta.Arquivo(".config.ini.tmp1a2b3c"), "token=antigo");
   EscreveArquivo(pasta.Arquivo(".config.ini.tmpcafe"), "em uso");
@@ -100,7 +100,7 @@ TEST_F(GravaArquivoAtomicoTeste, RemoveSoTemporariosAbandonadosDoMesmoAlvo) {
 
 // A save killed at any moment: the temporary file another user could see never grants world
 // access, and the next save clears what the killed one left.
-TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
+TEST_F(GravacaoAtomica, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
   const std::string caminho = pasta.Arquivo("config.ini");
   const mode_t antiga = umask(0);
   const pid_t filho = fork();
@@ -135,7 +135,7 @@ TEST_F(GravaArquivoAtomicoTeste, SalvamentoMortoNaoExpoeNemDeixaTemporario) {
   EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
 }
 
-TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstituido) {
+TEST_F(GravacaoAtomica, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstituido) {
   fs::create_directory(pasta.Arquivo("real"));
   EscreveArquivo(pasta.Arquivo("real/alvo.ini"), "antigo");
   const std::string ligacao = pasta.Arquivo("config.ini");
@@ -152,7 +152,7 @@ TEST_F(GravaArquivoAtomicoTeste, LigacaoSimbolicaContinuaLigacaoEOAlvoEhSubstitu
   EXPECT_EQ(LeArquivo(pasta.Arquivo("criado.ini")), "criado");
 }
 
-TEST_F(GravaArquivoAtomicoTeste, LacoDeLigacoesFalhaSemTemporario) {
+TEST_F(GravacaoAtomica, LacoDeLigacoesFalhaSemTemporario) {
   const std::string laco = pasta.Arquivo("laco.ini");
   fs::create_symlink("laco.ini", laco);
   EsperaFalha(laco, "x");
@@ -161,7 +161,7 @@ TEST_F(GravaArquivoAtomicoTeste, LacoDeLigacoesFalhaSemTemporario) {
 
 // The only write failure a root-run test can force on a file that exists: a file size limit,
 // in a child so the limit does not leak into the rest of the suite.
-TEST_F(GravaArquivoAtomicoTeste, LimiteDeTamanhoNoMeioDaEscrita) {
+TEST_F(GravacaoAtomica, LimiteDeTamanhoNoMeioDaEscrita) {
   const std::string caminho = pasta.Arquivo("config.ini");
   const ByteString antigo = "[Service]\r\nPorta=50994\r\n";
   EscreveArquivo(caminho, antigo);

@@ -6,17 +6,17 @@
 #include <set>
 #include <string>
 
-#include "atomic_file_teste.h"
-#include "support/log_em_pasta.h"
+#include "atomic_file_fixture.h"
+#include "support/log_in_folder.h"
 
 namespace balvira {
 namespace {
 
 namespace fs = std::filesystem;
 
-using test::GravaArquivoAtomicoTeste;
+using test::GravacaoAtomica;
 
-TEST_F(GravaArquivoAtomicoTeste, CriaESubstituiSemDeixarTemporario) {
+TEST_F(GravacaoAtomica, CriaESubstituiSemDeixarTemporario) {
   const std::string caminho = pasta.Arquivo("config.ini");
   GravaArquivoAtomico(caminho, "[Geral]\r\nPorta=COM1\r\n");
   EXPECT_EQ(test::LeArquivo(caminho), "[Geral]\r\nPorta=COM1\r\n");
@@ -27,7 +27,7 @@ TEST_F(GravaArquivoAtomicoTeste, CriaESubstituiSemDeixarTemporario) {
   EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
 }
 
-TEST_F(GravaArquivoAtomicoTeste, FalhaDeixaOAntigoENenhumTemporario) {
+TEST_F(GravacaoAtomica, FalhaDeixaOAntigoENenhumTemporario) {
   EsperaFalha(pasta.Arquivo("nao/existe/config.ini"));
   const std::string pastaComoAlvo = pasta.Arquivo("config.ini");
   fs::create_directory(pastaComoAlvo);

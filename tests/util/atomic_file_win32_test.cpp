@@ -6,16 +6,16 @@
 #include <set>
 #include <string>
 
-#include "atomic_file_teste.h"
-#include "support/log_em_pasta.h"
+#include "atomic_file_fixture.h"
+#include "support/log_in_folder.h"
 
 namespace balvira {
 namespace {
 
-using test::GravaArquivoAtomicoTeste;
+using test::GravacaoAtomica;
 
 // A read-only file is the user's refusal to have it written: it stays as it was.
-TEST_F(GravaArquivoAtomicoTeste, SomenteLeituraRecusadoEIntacto) {
+TEST_F(GravacaoAtomica, SomenteLeituraRecusadoEIntacto) {
   const std::string caminho = pasta.Arquivo("config.ini");
   const std::wstring nome = std::filesystem::path(caminho).wstring();
   std::ofstream(caminho, std::ios::binary) << "antigo";
@@ -28,7 +28,7 @@ TEST_F(GravaArquivoAtomicoTeste, SomenteLeituraRecusadoEIntacto) {
 
 // A reader that shares deletion does not stop the replace; one that does not (the C runtime's
 // fopen) does, which a Windows machine is to confirm (the hardware check-list).
-TEST_F(GravaArquivoAtomicoTeste, SubstituiComLeitorQueCompartilhaRemocao) {
+TEST_F(GravacaoAtomica, SubstituiComLeitorQueCompartilhaRemocao) {
   const std::string caminho = pasta.Arquivo("config.ini");
   std::ofstream(caminho, std::ios::binary) << "antigo";
   const HANDLE leitor = ::CreateFileW(std::filesystem::path(caminho).c_str(), GENERIC_READ,

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "support/log_em_pasta.h"
+#include "support/log_in_folder.h"
 #include "support/outro_gravador.h"
 #include "support/pasta_temporaria.h"
 #include "util/errors.h"
@@ -89,9 +89,9 @@ class PastaDeArquivos : public ::testing::Test {
   test::PastaTemporaria pasta_{"balvira_log_"};
 };
 
-using GravaArquivoTest = PastaDeArquivos;
+using GravacaoDeArquivo = PastaDeArquivos;
 
-TEST_F(GravaArquivoTest, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
+TEST_F(GravacaoDeArquivo, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
   GravaArquivo(Caminho("com_quebra"), "", true, true, false);
   GravaArquivo(Caminho("sem_quebra"), "", false, false, false);
   EXPECT_EQ(Conteudo(Caminho("com_quebra")), "\r\n");
@@ -103,7 +103,7 @@ TEST_F(GravaArquivoTest, DadosVaziosCriamArquivoNovoMasNaoTocamUmExistente) {
   EXPECT_EQ(Conteudo(Caminho("existe")), "antigo");
 }
 
-TEST_F(GravaArquivoTest, AnexaOuSubstitui) {
+TEST_F(GravacaoDeArquivo, AnexaOuSubstitui) {
   Cria(Caminho("a"), "um\r\n");
   GravaArquivo(Caminho("a"), "dois", true, true, false);
   EXPECT_EQ(Conteudo(Caminho("a")), "um\r\ndois\r\n");
@@ -119,7 +119,7 @@ TEST_F(GravaArquivoTest, AnexaOuSubstitui) {
   EXPECT_EQ(Conteudo(Caminho("c")), binario);
 }
 
-TEST_F(GravaArquivoTest, CriaPastasSoQuandoPedido) {
+TEST_F(GravacaoDeArquivo, CriaPastasSoQuandoPedido) {
   const std::string fundo = Caminho("x/y/z/log.txt");
   try {
     GravaArquivo(fundo, "linha", true, true, false);
@@ -137,12 +137,12 @@ TEST_F(GravaArquivoTest, CriaPastasSoQuandoPedido) {
   EXPECT_EQ(Conteudo(fundo), "linha\r\n");
 }
 
-TEST_F(GravaArquivoTest, NomeVazioNadaFazEPastaComoArquivoLevanta) {
+TEST_F(GravacaoDeArquivo, NomeVazioNadaFazEPastaComoArquivoLevanta) {
   EXPECT_NO_THROW(GravaArquivo("", "x", true, true, true));
   EXPECT_THROW(GravaArquivo(pasta_.Caminho().string(), "x", true, true, false), EDEDeException);
 }
 
-TEST_F(GravaArquivoTest, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
+TEST_F(GravacaoDeArquivo, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
   Cria(Caminho("uso"), "do outro\r\n");
   {
     test::OutroGravador outro(Caminho("uso"));
@@ -155,16 +155,16 @@ TEST_F(GravaArquivoTest, ArquivoEmUsoPorOutroGravadorFicaIntacto) {
   EXPECT_EQ(Conteudo(Caminho("uso")), "do outro\r\ndepois\r\n");
 }
 
-using AnexaLinhaLogTest = PastaDeArquivos;
+using AnexoDeLinhaDeLog = PastaDeArquivos;
 
-TEST_F(AnexaLinhaLogTest, AnexaLinhasTraduzidasOuComoSao) {
+TEST_F(AnexoDeLinhaDeLog, AnexaLinhasTraduzidasOuComoSao) {
   const std::string log = Caminho("balanca.log");
   AnexaLinhaLog(log, ByteString{STX, 'A', CR}, true);
   AnexaLinhaLog(log, ByteString("\x02\xE7", 2), false);
   EXPECT_EQ(Conteudo(log), "[STX]A[CR]\r\n\x02\xE7\r\n");
 }
 
-TEST_F(AnexaLinhaLogTest, PastaInexistenteNaoGravaNemLevantaNemCriaAPasta) {
+TEST_F(AnexoDeLinhaDeLog, PastaInexistenteNaoGravaNemLevantaNemCriaAPasta) {
   const std::string log = Caminho("nao_existe/balanca.log");
   EXPECT_NO_THROW(AnexaLinhaLog(log, "linha", true));
   EXPECT_FALSE(fs::exists(Caminho("nao_existe")));

@@ -11,13 +11,13 @@
 namespace balvira {
 namespace {
 
-class TextoParaRealTest : public ::testing::TestWithParam<char> {
+class TextoParaRealEmCadaSeparador : public ::testing::TestWithParam<char> {
  protected:
   void SetUp() override { DefineSeparadores(GetParam()); }
   void TearDown() override { DefineSeparadores(','); }
 };
 
-TEST_P(TextoParaRealTest, PontoEVirgulaValemQualquerQueSejaOSeparador) {
+TEST_P(TextoParaRealEmCadaSeparador, PontoEVirgulaValemQualquerQueSejaOSeparador) {
   struct Caso {
     const char* texto;
     double esperado;
@@ -33,14 +33,14 @@ TEST_P(TextoParaRealTest, PontoEVirgulaValemQualquerQueSejaOSeparador) {
   EXPECT_EQ(SeparadorDecimal(), GetParam());  // reading leaves the separator alone
 }
 
-TEST_P(TextoParaRealTest, TextoQueNaoENumeroLevantaErroDeConversao) {
+TEST_P(TextoParaRealEmCadaSeparador, TextoQueNaoENumeroLevantaErroDeConversao) {
   for (const char* ruim : {"", "   ", "abc", "12a", "1 2", "nan", "inf", "0x10", "-", ".", "1e999"}) {
     SCOPED_TRACE(ruim);
     EXPECT_THROW(TextoParaReal(ruim), EConvertError);
   }
 }
 
-TEST_P(TextoParaRealTest, PadraoParaVazioENaoNumero) {
+TEST_P(TextoParaRealEmCadaSeparador, PadraoParaVazioENaoNumero) {
   EXPECT_EQ(TextoParaRealPadrao("abc", 7), 7);
   EXPECT_EQ(TextoParaRealPadrao("", 7), 7);
   EXPECT_EQ(TextoParaRealPadrao("   ", 7), 7);
@@ -49,7 +49,7 @@ TEST_P(TextoParaRealTest, PadraoParaVazioENaoNumero) {
   EXPECT_DOUBLE_EQ(TextoParaRealPadrao("1.299,90", 7), 1299.9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Separadores, TextoParaRealTest, ::testing::Values(',', '.'));
+INSTANTIATE_TEST_SUITE_P(Separadores, TextoParaRealEmCadaSeparador, ::testing::Values(',', '.'));
 
 TEST(RealParaInteiroEscalado, ArredondaLongeDoZeroEmPrecisaoEstendida) {
   struct Caso {

@@ -15,24 +15,20 @@
 #include <sstream>
 #include <thread>
 
+#include "support/pasta_temporaria.h"
+
 namespace balvira {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ProcessoPosixTest : public ::testing::Test {
+class ProcessoNoLinux : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string modelo = ::testing::TempDir() + "balvira_proc_XXXXXX";
-    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
-    pasta_ = modelo;
-  }
   void TearDown() override {
     if (pathAntes_) ::setenv("PATH", pathAntes_->c_str(), 1);
-    fs::remove_all(pasta_);
   }
 
-  std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
+  std::string Caminho(const std::string& nome) const { return pasta_.Arquivo(nome); }
 
   // Waits (at most 20 s) for a detached program to leave its result.
   static bool EsperaArquivo(const std::string& arquivo) {
@@ -67,16 +63,16 @@ class ProcessoPosixTest : public ::testing::Test {
     fs::permissions(script, fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     pathAntes_ = path ? path : "";
-    ::setenv("PATH", (pasta_.string() + ":" + *pathAntes_).c_str(), 1);
+    ::setenv("PATH", (pasta_.Caminho().string() + ":" + *pathAntes_).c_str(), 1);
   }
 
-  fs::path pasta_;
+  test::PastaTemporaria pasta_{"balvira_proc_"};
   std::optional<std::string> pathAntes_;
 };
 
 // On Linux the parameters are split as the Windows runtime would split a command line,
 // "" inside quotes standing for one quote; no shell expands anything.
-TEST_F(ProcessoPosixTest, EsperaEPassaArgumentosLiteralmenteSemShell) {
+TEST_F(ProcessoNoLinux, EsperaEPassaArgumentosLiteralmenteSemShell) {
   const std::string parametros = "\"" + Caminho("a b;c") + "\" \"" + Caminho("$(x) `y` |z") + "\"  " +
                                  Caminho("simples") + " \"" + Caminho("diz \"\"oi\"\"") + "\"";
   ExecutaComando("  /usr/bin/touch  ", parametros, true, 0);
@@ -84,16 +80,16 @@ TEST_F(ProcessoPosixTest, EsperaEPassaArgumentosLiteralmenteSemShell) {
   EXPECT_TRUE(fs::exists(Caminho("$(x) `y` |z")));
   EXPECT_TRUE(fs::exists(Caminho("simples")));
   EXPECT_TRUE(fs::exists(Caminho("diz \"oi\"")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(pasta_), fs::directory_iterator()), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta_.Caminho()), fs::directory_iterator()), 4);
   EXPECT_TRUE(SemFilhosPendentes());
 }
 
-TEST_F(ProcessoPosixTest, ProcuraNoPath) {
+TEST_F(ProcessoNoLinux, ProcuraNoPath) {
   ExecutaComando("touch", Caminho("pelo_path"), true, 0);
   EXPECT_TRUE(fs::exists(Caminho("pelo_path")));
 }
 
-TEST_F(ProcessoPosixTest, FilhoNaoHerdaDescritores) {
+TEST_F(ProcessoNoLinux, FilhoNaoHerdaDescritores) {
   std::ofstream(Caminho("original")) << "segredo";
   const int fd = ::open(Caminho("original").c_str(), O_RDONLY);  // deliberately without O_CLOEXEC
   ASSERT_GE(fd, 0);
@@ -104,13 +100,13 @@ TEST_F(ProcessoPosixTest, FilhoNaoHerdaDescritores) {
   EXPECT_FALSE(fs::exists(Caminho("pelo_descritor")));
 }
 
-TEST_F(ProcessoPosixTest, SemEsperarNaoDeixaFilhoParaTras) {
+TEST_F(ProcessoNoLinux, SemEsperarNaoDeixaFilhoParaTras) {
   ASSERT_TRUE(IniciaProcesso("touch", {Caminho("desacoplado")}, false));
   EXPECT_TRUE(SemFilhosPendentes());
   EXPECT_TRUE(EsperaArquivo(Caminho("desacoplado")));
 }
 
-TEST_F(ProcessoPosixTest, AbreComShellUsaOAbridorDaAreaDeTrabalho) {
+TEST_F(ProcessoNoLinux, AbreComShellUsaOAbridorDaAreaDeTrabalho) {
   InstalaAbridorFalso();
   AbreComShell("  /tmp/relatório com branco;rm -rf x  ");
   EXPECT_TRUE(SemFilhosPendentes());
@@ -118,7 +114,7 @@ TEST_F(ProcessoPosixTest, AbreComShellUsaOAbridorDaAreaDeTrabalho) {
   EXPECT_EQ(Conteudo(Caminho("argumentos")), "/tmp/relatório com branco;rm -rf x\n");
 }
 
-TEST_F(ProcessoPosixTest, SemEsperarPassaOsParametrosAoAbridor) {
+TEST_F(ProcessoNoLinux, SemEsperarPassaOsParametrosAoAbridor) {
   InstalaAbridorFalso();
   ExecutaComando("alvo", "p1 \"p 2\"", false, 5);
   ASSERT_TRUE(EsperaArquivo(Caminho("argumentos")));

@@ -35,7 +35,7 @@ std::optional<std::vector<std::string>> Recebidos(const std::string& arquivo) {
   return argumentos;
 }
 
-class ProcessoTest : public ::testing::Test {
+class Processo : public ::testing::Test {
  protected:
   std::string Saida() const { return pasta_.Arquivo("argumentos"); }
 
@@ -44,7 +44,7 @@ class ProcessoTest : public ::testing::Test {
 
 // Whatever an argument holds arrives as that one argument: on Windows the command line is
 // quoted so the C runtime splits it back; no shell sees it anywhere.
-TEST_F(ProcessoTest, CadaArgumentoChegaComoFoiDado) {
+TEST_F(Processo, CadaArgumentoChegaComoFoiDado) {
   const std::vector<std::string> argumentos = {
       "simples",
       "com espaço",
@@ -69,12 +69,12 @@ TEST_F(ProcessoTest, CadaArgumentoChegaComoFoiDado) {
   EXPECT_EQ(Recebidos(Saida()), argumentos);
 }
 
-TEST_F(ProcessoTest, ParametrosEmUmaLinhaSeparadosPorBrancosEAspas) {
+TEST_F(Processo, ParametrosEmUmaLinhaSeparadosPorBrancosEAspas) {
   ExecutaComando("  " + EcoArgumentos() + "  ", "\"" + Saida() + "\"  p1 \"p 2\"\tp3", true, 0);
   EXPECT_EQ(Recebidos(Saida()), (std::vector<std::string>{"p1", "p 2", "p3"}));
 }
 
-TEST_F(ProcessoTest, ProgramaAusenteFalhaSemAvisar) {
+TEST_F(Processo, ProgramaAusenteFalhaSemAvisar) {
   EXPECT_FALSE(IniciaProcesso("balvira_nao_existe", {}, true));
   EXPECT_FALSE(IniciaProcesso(pasta_.Arquivo("nao_existe"), {Saida()}, false));
   EXPECT_FALSE(IniciaProcesso("", {}, true));
@@ -83,7 +83,7 @@ TEST_F(ProcessoTest, ProgramaAusenteFalhaSemAvisar) {
   EXPECT_FALSE(fs::exists(Saida()));
 }
 
-TEST_F(ProcessoTest, SemEsperarOProgramaSegueSozinho) {
+TEST_F(Processo, SemEsperarOProgramaSegueSozinho) {
   ASSERT_TRUE(IniciaProcesso(EcoArgumentos(), {Saida(), "a b", "c"}, false));
   std::optional<std::vector<std::string>> recebidos;
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -8,13 +8,13 @@
 namespace balvira {
 namespace {
 
-class PesoTest : public ::testing::TestWithParam<char> {
+class PesoEmCadaSeparador : public ::testing::TestWithParam<char> {
  protected:
   void SetUp() override { DefineSeparadores(GetParam()); }
   void TearDown() override { DefineSeparadores(','); }
 };
 
-TEST_P(PesoTest, ConverterPesoPontoEVirgulaSaoODecimal) {
+TEST_P(PesoEmCadaSeparador, ConverterPesoPontoEVirgulaSaoODecimal) {
   EXPECT_DOUBLE_EQ(ConverterPeso("1,250", 1000), 1.25);
   EXPECT_DOUBLE_EQ(ConverterPeso("1.250", 1000), 1.25);
   EXPECT_DOUBLE_EQ(ConverterPeso(" 1250", 1000), 1.25);
@@ -26,13 +26,13 @@ TEST_P(PesoTest, ConverterPesoPontoEVirgulaSaoODecimal) {
   }
 }
 
-TEST_P(PesoTest, ConverterDecimalLeSemSeparador) {
+TEST_P(PesoEmCadaSeparador, ConverterDecimalLeSemSeparador) {
   EXPECT_DOUBLE_EQ(ConverterDecimal("1250"), 1250.0);
   EXPECT_DOUBLE_EQ(ConverterDecimal("0.5"), 0.5);
   EXPECT_THROW(ConverterDecimal("x"), EConvertError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Separadores, PesoTest, ::testing::Values(',', '.'));
+INSTANTIATE_TEST_SUITE_P(Separadores, PesoEmCadaSeparador, ::testing::Values(',', '.'));
 
 TEST(PesoDeStatus, LetrasConhecidasEPadrao) {
   EXPECT_EQ(PesoDeStatus(" I123", "INS"), kPesoInstavel);

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <vector>
+#include <stdexcept>
 
 #include "erros_cli.h"
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "util/config_ini.h"
 #include "util/decimal.h"
 #include "util/errors.h"
@@ -83,21 +83,12 @@ int32_t PosicaoDaOpcao(const Argumentos& a, const char* nome) {
 
 }  // namespace
 
-TDEDeBALModelo ModeloDoTexto(std::string_view texto) {
-  const std::string procurado = Minusculas(texto);
-  for (const auto& m : Modelos())
-    if (Minusculas(m.Nome) == procurado) return m.Modelo;
-  if (const auto numero = LeInteiro(texto))
-    if (const auto porNumero = ModeloPorNumero(*numero)) return *porNumero;
-  std::vector<const InfoModelo*> peloModelo;
-  for (const auto& m : Modelos())
-    if (Minusculas(m.ModeloStr) == procurado) peloModelo.push_back(&m);
-  if (peloModelo.size() == 1) return peloModelo.front()->Modelo;
-  if (peloModelo.empty())
-    throw ErroDeUso("modelo desconhecido: " + std::string(texto) + " (veja balvira-cli models)");
-  std::string membros;
-  for (const auto* m : peloModelo) membros += (membros.empty() ? "" : ", ") + std::string(m->Nome);
-  throw ErroDeUso("o nome de modelo " + std::string(texto) + " é de mais de um membro: " + membros);
+TDEDeBALModelo ModeloDaOpcao(std::string_view texto) {
+  try {
+    return ModeloDoTexto(texto);
+  } catch (const std::invalid_argument& e) {
+    throw ErroDeUso(e.what());
+  }
 }
 
 // A configuration that cannot be read (a link that loops, a directory without access) is a
@@ -125,7 +116,7 @@ std::optional<std::pair<int32_t, int32_t>> PosicoesDoCampo(const Argumentos& a) 
 
 AjustesBalanca ResolveAjustes(const Argumentos& a) {
   AjustesBalanca r = AjustesDoConfig(ArquivoDeConfig(a));
-  if (const auto v = a.Valor("model")) r.Modelo = ModeloDoTexto(*v);
+  if (const auto v = a.Valor("model")) r.Modelo = ModeloDaOpcao(*v);
   if (const auto v = a.Valor("port")) r.Porta = *v;
   if (const auto v = a.Valor("baud")) r.Baud = InteiroPositivo("baud", *v);
   if (const auto v = a.Valor("data")) r.Data = InteiroPositivo("data", *v);

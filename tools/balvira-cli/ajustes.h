@@ -41,9 +41,8 @@ AjustesBalanca ResolveAjustes(const Argumentos& a);
 // or more.
 std::optional<std::pair<int32_t, int32_t>> PosicoesDoCampo(const Argumentos& a);
 
-// A model by member name in any letter case ("balfilizola"), number ("1") or model name
-// ("Filizola", "toledo 2090") when only one member has it; ErroDeUso otherwise.
-TDEDeBALModelo ModeloDoTexto(std::string_view texto);
+// --model as ModeloDoTexto reads it; ErroDeUso for a text that names no single model.
+TDEDeBALModelo ModeloDaOpcao(std::string_view texto);
 
 // The decimal separator of --decimal-separator, else the one of the locale.
 char SeparadorDoProcesso(const Argumentos& a);

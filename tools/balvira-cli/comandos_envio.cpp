@@ -7,7 +7,7 @@
 #include "comandos.h"
 #include "erros_cli.h"
 #include "scale/DEDeBALSelfCheckout.h"
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "util/errors.h"
 #include "util/text.h"
 

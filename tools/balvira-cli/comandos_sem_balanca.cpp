@@ -8,7 +8,7 @@
 #include "device/DEDeDevice.h"
 #include "erros_cli.h"
 #include "saida.h"
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "util/decimal.h"
 
 namespace balvira::cli {
@@ -60,7 +60,7 @@ int ComandoPortas() {
 }
 
 int ComandoInterpretar(const Argumentos& a) {
-  const TDEDeBALModelo modelo = ModeloDoTexto(*a.Valor("model"));
+  const TDEDeBALModelo modelo = ModeloDaOpcao(*a.Valor("model"));
   const ByteString resposta = BytesDoHex(*a.Valor("hex"));
   // A new component, and so a new driver: no state left from an earlier answer.
   BalancaCli balanca;

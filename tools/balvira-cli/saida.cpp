@@ -2,7 +2,7 @@
 
 
 #include "erros_cli.h"
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "util/decimal.h"
 #include "util/weight.h"
 

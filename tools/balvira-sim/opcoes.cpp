@@ -5,6 +5,7 @@
 
 #include "device/DEDeSerialParams.h"
 #include "roteiro.h"
+#include "scale/DEDeBALModelo.h"
 #include "util/text.h"
 #include "util/decimal.h"
 
@@ -30,14 +31,6 @@ int32_t InteiroPositivo(const std::string& opcao, const std::string& texto) {
   const auto v = LeInteiro(texto);
   if (!v || *v <= 0) throw std::invalid_argument("valor inválido para --" + opcao + ": " + texto);
   return *v;
-}
-
-// As balvira-cli reads it: the member name, else the number.
-TDEDeBALModelo ModeloDoTexto(const std::string& texto) {
-  if (const auto m = ModeloPorNome(texto)) return *m;
-  if (const auto n = LeInteiro(texto))
-    if (const auto m = ModeloPorNumero(*n)) return *m;
-  throw std::invalid_argument("modelo desconhecido: " + texto);
 }
 
 double Quilos(const std::string& texto) {

@@ -20,7 +20,7 @@ std::string Conteudo(const std::string& arquivo) {
 
 bool ServidorX::Start(std::string& why) {
   // Xvfb writes the display number it took, then a line break, to the descriptor given.
-  const std::string logXvfb = dir_.Path() + "/xvfb.log";
+  const std::string logXvfb = dir_.Arquivo("xvfb.log");
   if (!xvfb_.Start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, logXvfb, why))
     return false;
   std::string numero;
@@ -40,11 +40,11 @@ bool ServidorX::Start(std::string& why) {
   display_ = ":" + numero;
 
   // openbox runs its start-up command once it manages the screen.
-  const std::string marca = dir_.Path() + "/openbox-pronto";
+  const std::string marca = dir_.Arquivo("openbox-pronto");
   const test::ScopedEnv display("DISPLAY", display_);
-  if (!openbox_.Start("openbox", {"--startup", "touch " + marca}, dir_.Path() + "/openbox.log", why)) return false;
+  if (!openbox_.Start("openbox", {"--startup", "touch " + marca}, dir_.Arquivo("openbox.log"), why)) return false;
   if (!test::WaitUntil([&] { return std::filesystem::exists(marca); }, kEsperaMs)) {
-    why = "openbox did not start: " + Conteudo(dir_.Path() + "/openbox.log");
+    why = "openbox did not start: " + Conteudo(dir_.Arquivo("openbox.log"));
     return false;
   }
   return true;

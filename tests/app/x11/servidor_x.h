@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/child_process_posix.h"
+#include "support/pasta_temporaria.h"
 
 namespace balvira::teste {
 
@@ -17,7 +18,7 @@ class ServidorX {
   const std::string& Display() const { return display_; }
 
  private:
-  test::ScratchDir dir_{"balvira-x11-"};
+  test::PastaTemporaria dir_{"balvira-x11-"};
   test::ChildProcess xvfb_;
   test::ChildProcess openbox_;
   std::string display_;

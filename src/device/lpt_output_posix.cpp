@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "device/lpt_saida.h"
+#include "device/lpt_output.h"
 #include "util/tick.h"
 
 namespace balvira {

@@ -1,4 +1,4 @@
-#include "app/reload_request.h"
+#include "app/pedido_recarga.h"
 
 #include <curl/curl.h>
 

@@ -27,7 +27,7 @@
 #include "device/DEDeDeviceTypes.h"
 #include "scale/DEDeBAL.h"
 #include "scale/DEDeBALSelfCheckout.h"
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 #include "util/decimal.h"
 #include "util/errors.h"
 #include "util/text.h"

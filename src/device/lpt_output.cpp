@@ -1,4 +1,4 @@
-#include "device/lpt_saida.h"
+#include "device/lpt_output.h"
 
 #include <algorithm>
 #include <optional>

@@ -49,10 +49,10 @@ class SeparadorDoProcesso {
   char fAnterior;
 };
 
-class PaginaTeste : public JanelaTeste {
+class PaginaBalanca : public JanelaTeste {
  protected:
   // The window goes before the scale it holds open.
-  ~PaginaTeste() override { janela.reset(); }
+  ~PaginaBalanca() override { janela.reset(); }
 
   // A fresh window with `modelo` on the simulated scale; reads wait 300 ms.
   TfrmTelaConfig& AbreCom(TDEDeBALModelo modelo) {
@@ -93,7 +93,7 @@ class PaginaTeste : public JanelaTeste {
 
 // The window blocks while the scale answers: the busy cursor shows for that time only, also
 // when the read fails.
-TEST_F(PaginaTeste, CursorOcupadoSoDuranteALeitura) {
+TEST_F(PaginaBalanca, CursorOcupadoSoDuranteALeitura) {
   AtivaCom(balFilizola);
   std::vector<bool> ocupadoNoEvento;
   const auto doJanela = Balanca().OnLePeso();
@@ -111,7 +111,7 @@ TEST_F(PaginaTeste, CursorOcupadoSoDuranteALeitura) {
 }
 
 // The list opens wide enough for its longest entry, and the search leaves no busy cursor.
-TEST_F(PaginaTeste, ListaDePortasLargaComoAMaiorEntrada) {
+TEST_F(PaginaBalanca, ListaDePortasLargaComoAMaiorEntrada) {
   AbreCom(balFilizola);
   Clica("btSearchPorts");
   QComboBox* portas = Lista("cmbPortaSerial");
@@ -123,7 +123,7 @@ TEST_F(PaginaTeste, ListaDePortasLargaComoAMaiorEntrada) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(PaginaTeste, LeituraFilizolaMostraPesoRespostaEMensagem) {
+TEST_F(PaginaBalanca, LeituraFilizolaMostraPesoRespostaEMensagem) {
   escala.Answer(kENQ, QuadroFilizola("00125"));
   AtivaCom(balFilizola);
 
@@ -141,7 +141,7 @@ TEST_F(PaginaTeste, LeituraFilizolaMostraPesoRespostaEMensagem) {
   EXPECT_EQ(Peso(), "0.125");
 }
 
-TEST_F(PaginaTeste, CodigosDaLeituraEscolhemAMensagem) {
+TEST_F(PaginaBalanca, CodigosDaLeituraEscolhemAMensagem) {
   struct Caso {
     std::string resposta;  // empty: the scale stays silent
     const char* peso;
@@ -170,7 +170,7 @@ TEST_F(PaginaTeste, CodigosDaLeituraEscolhemAMensagem) {
   EXPECT_TRUE(dialogos.erros.isEmpty());
 }
 
-TEST_F(PaginaTeste, PrecoToledoComACKeNAKERecusado) {
+TEST_F(PaginaBalanca, PrecoToledoComACKeNAKERecusado) {
   const std::string quadro = kSTX + "001234" + kETX;
   AtivaCom(balToledo);
   Campo("edPrecoKg")->setText(QStringLiteral("12,34"));
@@ -204,7 +204,7 @@ TEST_F(PaginaTeste, PrecoToledoComACKeNAKERecusado) {
   EXPECT_TRUE(Balanca().Ativo());
 }
 
-TEST_F(PaginaTeste, PrecoEmModeloSemAFuncaoMostraOErroEFicaAtiva) {
+TEST_F(PaginaBalanca, PrecoEmModeloSemAFuncaoMostraOErroEFicaAtiva) {
   AtivaCom(balFilizola);
   Memo()->setPlainText(QStringLiteral("antes"));
   Clica("btEnviarPrecoKg");
@@ -214,7 +214,7 @@ TEST_F(PaginaTeste, PrecoEmModeloSemAFuncaoMostraOErroEFicaAtiva) {
   EsperaControles(true);
 }
 
-TEST_F(PaginaTeste, CarregarEClicarPassamMonitorarAoComponente) {
+TEST_F(PaginaBalanca, CarregarEClicarPassamMonitorarAoComponente) {
   for (const char* valor : {"S", "N"}) {
     SCOPED_TRACE(valor);
     GravaArquivo(ConfigSemAvisos(50994, std::string("MonitorarBalanca=") + valor + "\r\n"));
@@ -231,7 +231,7 @@ TEST_F(PaginaTeste, CarregarEClicarPassamMonitorarAoComponente) {
   EXPECT_FALSE(Balanca().MonitorarBalanca());
 }
 
-TEST_F(PaginaTeste, MonitoramentoAtualizaPelasBatidasDoTimer) {
+TEST_F(PaginaBalanca, MonitoramentoAtualizaPelasBatidasDoTimer) {
   GravaArquivo(ConfigSemAvisos(50994, "MonitorarBalanca=S\r\n"));
   AtivaCom(balFilizola);
   ASSERT_TRUE(Balanca().Timer().Enabled());
@@ -259,7 +259,7 @@ TEST_F(PaginaTeste, MonitoramentoAtualizaPelasBatidasDoTimer) {
   EXPECT_FALSE(Balanca().Timer().Enabled());
 }
 
-TEST_F(PaginaTeste, ControlesAoAtivarEDesativar) {
+TEST_F(PaginaBalanca, ControlesAoAtivarEDesativar) {
   AbreCom(balFilizola);
   EsperaControles(false);
   Clica("btnConectar");
@@ -273,7 +273,7 @@ TEST_F(PaginaTeste, ControlesAoAtivarEDesativar) {
   EXPECT_TRUE(dialogos.erros.isEmpty());
 }
 
-TEST_F(PaginaTeste, AtivacaoComErroDeixaAPaginaInativa) {
+TEST_F(PaginaBalanca, AtivacaoComErroDeixaAPaginaInativa) {
   struct Caso {
     const char* lista;
     std::function<void(QComboBox*)> prepara;
@@ -314,7 +314,7 @@ TEST_F(PaginaTeste, AtivacaoComErroDeixaAPaginaInativa) {
   }
 }
 
-TEST_F(PaginaTeste, BuscaDePortasTerminaComAsFixasEMantemOTexto) {
+TEST_F(PaginaBalanca, BuscaDePortasTerminaComAsFixasEMantemOTexto) {
   Abre();
   QComboBox* portas = Lista("cmbPortaSerial");
   portas->setEditText(QStringLiteral("/dev/minha-porta"));
@@ -327,7 +327,7 @@ TEST_F(PaginaTeste, BuscaDePortasTerminaComAsFixasEMantemOTexto) {
   EXPECT_LE(dialogos.erros.size(), 1);  // at most the first failing search
 }
 
-TEST_F(PaginaTeste, BotoesDeAutoatendimentoSoNoToledo) {
+TEST_F(PaginaBalanca, BotoesDeAutoatendimentoSoNoToledo) {
   AtivaCom(balToledo);
   for (const char* botao : {"btAtivarTara", "btDesativarTara", "btZerarDispositivo",
                             "btLigarDisplay", "btDesligarDisplay"})
@@ -344,7 +344,7 @@ TEST_F(PaginaTeste, BotoesDeAutoatendimentoSoNoToledo) {
   EXPECT_TRUE(dialogos.erros.isEmpty());
 }
 
-TEST_F(PaginaTeste, FecharAJanelaFechaAPorta) {
+TEST_F(PaginaBalanca, FecharAJanelaFechaAPorta) {
   AtivaCom(balFilizola);
   TDEDeDevice outro;
   outro.SetPorta(escala.Port());

@@ -1,7 +1,7 @@
 // The parallel port and file output on Windows. A device (LPTn, COMn) is opened by the
 // \\.\ name the naming rule gives it, for overlapped writes, each bounded by the wait the
 // caller gives; a file is written plainly.
-#include "device/lpt_saida.h"
+#include "device/lpt_output.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "support/log_em_pasta.h"
+#include "support/log_in_folder.h"
 
 #include <gtest/gtest.h>
 

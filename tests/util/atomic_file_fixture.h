@@ -14,7 +14,7 @@
 
 namespace balvira::test {
 
-class GravaArquivoAtomicoTeste : public ::testing::Test {
+class GravacaoAtomica : public ::testing::Test {
  protected:
   std::set<std::string> NaPasta() const {
     std::set<std::string> nomes;

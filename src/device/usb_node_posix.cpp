@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "device/usb_arquivo.h"
+#include "device/usb_node.h"
 #include "util/tick.h"
 
 namespace balvira {

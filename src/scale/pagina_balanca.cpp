@@ -1,4 +1,4 @@
-#include "scale/pagina_teste.h"
+#include "scale/pagina_balanca.h"
 
 #include <cmath>
 #include <exception>

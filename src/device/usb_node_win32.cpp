@@ -1,6 +1,6 @@
 // A USB printer or serial adapter on Windows: its device interface path (or COM name)
 // opened for overlapped I/O, every transfer bounded.
-#include "device/usb_arquivo.h"
+#include "device/usb_node.h"
 
 #include <algorithm>
 
