@@ -11,17 +11,12 @@
 #include "servico_em_processo.h"
 #include "support/child_process_posix.h"
 #include "support/terminador_tls.h"
+#include "util/text.h"
 
 namespace balvira::test {
 namespace {
 
 constexpr int kLimite = 20000;
-
-size_t Ocorrencias(const std::string& texto, const std::string& trecho) {
-  size_t n = 0;
-  for (auto i = texto.find(trecho); i != std::string::npos; i = texto.find(trecho, i + 1)) ++n;
-  return n;
-}
 
 class ApiHttps : public ServicoEmProcesso {
  protected:
@@ -44,7 +39,7 @@ class ApiHttps : public ServicoEmProcesso {
 
   // The first post (the scale's "online") failed twice: it was kept and tried again.
   bool FalhouDuasVezes() {
-    return WaitUntil([&] { return Ocorrencias(servico->Output(), "Não entregue status 1 (") >= 2; }, kLimite);
+    return WaitUntil([&] { return ContaOcorrencias(servico->Output(), "Não entregue status 1 (") >= 2; }, kLimite);
   }
 
   AutoridadeDeTeste autoridade;

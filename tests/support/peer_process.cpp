@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/child_process_posix.h"
+
 extern char** environ;
 
 namespace balvira::test {
@@ -44,17 +46,7 @@ PeerProcess::PeerProcess() = default;
 
 PeerProcess::~PeerProcess() { Stop(); }
 
-std::optional<std::string> PeerProcess::Find(const std::string& program) {
-  auto executable = [](const std::string& path) { return ::access(path.c_str(), X_OK) == 0; };
-  if (program.find('/') != std::string::npos)
-    return executable(program) ? std::optional(program) : std::nullopt;
-  std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  path += ":/usr/sbin:/sbin:/usr/bin:/bin";
-  std::stringstream dirs(path);
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && executable(dir + "/" + program)) return dir + "/" + program;
-  return std::nullopt;
-}
+std::optional<std::string> PeerProcess::Find(const std::string& program) { return FindProgram(program); }
 
 uint16_t PeerProcess::FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
