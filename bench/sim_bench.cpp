@@ -6,47 +6,27 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "io/blockserial.h"
 #include "percentile.h"
-#include "support/child_process_posix.h"
-#include "support/pasta_temporaria.h"
+#include "support/simulador_em_processo.h"
 
 namespace balvira {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The simulator running with `args`; Porta() is its pty once it said so.
-class Simulador {
- public:
-  explicit Simulador(std::vector<std::string> args) : pasta_("balvira-sim-bench") {
-    log_ = pasta_.Arquivo("sim.log");
-    std::string why;
-    if (!processo_.Start(BALVIRA_SIM_PATH, args, log_, why)) return;
-    test::WaitUntil([&] { return !(porta_ = LinhaPty()).empty(); }, 10000);
+// The simulator on a pty, run as the tests run it; nothing when it did not start.
+std::unique_ptr<test::SimuladorEmProcesso> Simulador(const std::vector<std::string>& args) {
+  try {
+    return std::make_unique<test::SimuladorEmProcesso>(BALVIRA_SIM_PATH, args);
+  } catch (const std::exception&) {
+    return nullptr;
   }
-  const std::string& Porta() const { return porta_; }
-  void Para() { processo_.Stop(); }
-
- private:
-  std::string LinhaPty() const {
-    std::ifstream in(log_);
-    std::string linha;
-    while (std::getline(in, linha))
-      if (linha.rfind("pty ", 0) == 0) return linha.substr(4);
-    return {};
-  }
-
-  test::PastaTemporaria pasta_;
-  std::string log_;
-  test::ChildProcess processo_;
-  std::string porta_;
-};
+}
 
 double CpuDosFilhosSegundos() {
   rusage u{};
@@ -57,10 +37,10 @@ double CpuDosFilhosSegundos() {
 
 // ENQ in, Filizola's 7-byte frame out.
 void BM_SimRespostaNoPty(benchmark::State& state) {
-  Simulador sim({"--model", "balFilizola", "--pty", "--weight", "1.234", "--quiet"});
-  if (sim.Porta().empty()) return state.SkipWithError("the simulator did not start");
+  const auto sim = Simulador({"--model", "balFilizola", "--pty", "--weight", "1.234", "--quiet"});
+  if (!sim) return state.SkipWithError("the simulator did not start");
   TBlockSerial porta;
-  porta.Connect(sim.Porta());
+  porta.Connect(sim->Linha("pty "));
   porta.Config(9600, 8, 'N', 0, false, false);
   std::vector<double> amostras;
   for (auto _ : state) {
@@ -79,17 +59,17 @@ BENCHMARK(BM_SimRespostaNoPty)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 void BM_SimCpuTransmitindo50PorSegundo(benchmark::State& state) {
   for (auto _ : state) {
     const double cpuAntes = CpuDosFilhosSegundos();
-    Simulador sim({"--model", "balPrecision", "--pty", "--weight", "1.234", "--period", "20", "--quiet"});
-    if (sim.Porta().empty()) return state.SkipWithError("the simulator did not start");
+    const auto sim = Simulador({"--model", "balPrecision", "--pty", "--weight", "1.234", "--period", "20", "--quiet"});
+    if (!sim) return state.SkipWithError("the simulator did not start");
     TBlockSerial porta;
-    porta.Connect(sim.Porta());
+    porta.Connect(sim->Linha("pty "));
     porta.Config(9600, 8, 'N', 0, false, false);
     const auto inicio = Clock::now();
     size_t bytes = 0;
     while (Clock::now() - inicio < std::chrono::seconds(5)) bytes += porta.RecvPacket(200).size();
     const double segundos = std::chrono::duration<double>(Clock::now() - inicio).count();
     porta.CloseSocket();
-    sim.Para();
+    sim->Para();
     state.counters["sim_cpu_pct"] = 100 * (CpuDosFilhosSegundos() - cpuAntes) / segundos;
     state.counters["quadros_por_s"] = static_cast<double>(bytes) / 9 / segundos;  // 9 bytes a frame
   }

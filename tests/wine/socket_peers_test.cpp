@@ -22,7 +22,7 @@ std::string PortaDoPar(const char* modo) {
   return porta != nullptr ? porta : "";
 }
 
-class SocketContraParLinux : public ::testing::Test {
+class SocketContraParesDoLinux : public ::testing::Test {
  protected:
   void Conecta(const char* modo) {
     const std::string porta = PortaDoPar(modo);
@@ -34,7 +34,7 @@ class SocketContraParLinux : public ::testing::Test {
   TTCPBlockSocket s;
 };
 
-TEST_F(SocketContraParLinux, PedidoERespostaDaBalanca) {
+TEST_F(SocketContraParesDoLinux, PedidoERespostaDaBalanca) {
   Conecta("ANSWERS");
   ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
   s.SendString(kPedido);
@@ -45,12 +45,12 @@ TEST_F(SocketContraParLinux, PedidoERespostaDaBalanca) {
   EXPECT_EQ(s.LastError(), 0) << s.LastErrorDesc();
 }
 
-TEST_F(SocketContraParLinux, PortaSemServidorE10061) {
+TEST_F(SocketContraParesDoLinux, PortaSemServidorE10061) {
   Conecta("CLOSED");
   EXPECT_EQ(s.LastError(), 10061) << s.LastErrorDesc();
 }
 
-TEST_F(SocketContraParLinux, SilencioE10060DepoisDoPrazo) {
+TEST_F(SocketContraParesDoLinux, SilencioE10060DepoisDoPrazo) {
   Conecta("SILENT");
   ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
   s.SendString(kPedido);
@@ -62,7 +62,7 @@ TEST_F(SocketContraParLinux, SilencioE10060DepoisDoPrazo) {
   EXPECT_LT(ms, 5000);
 }
 
-TEST_F(SocketContraParLinux, ConexaoDerrubadaE10054) {
+TEST_F(SocketContraParesDoLinux, ConexaoDerrubadaE10054) {
   Conecta("RESET");
   ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
   s.SendString(kPedido);
