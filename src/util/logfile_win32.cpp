@@ -65,7 +65,7 @@ void GravaArquivo(const std::string& arquivo, std::string_view dados, bool anexa
   }
   // A device name (NUL, COM1, LPT1) opens the device itself: never a log.
   if (::GetFileType(arq.h()) != FILE_TYPE_DISK)
-    Falha("Não foi possível abrir o arquivo", arquivo, "não é um arquivo comum");
+    FalhaDeArquivo("Não foi possível abrir o arquivo", arquivo, "não é um arquivo comum");
   const bool trunca = !(anexar && existia);
   LARGE_INTEGER zero{};
   if (!::SetFilePointerEx(arq.h(), zero, nullptr, trunca ? FILE_BEGIN : FILE_END) ||
