@@ -20,6 +20,12 @@ std::optional<std::string> FindProgram(const std::string& program);
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output,
                int timeoutMs = 30000);
 
+// Runs `body` in a forked child whose files may not grow beyond `bytes` (a write past it fails
+// instead of killing the child), so the limit stays out of the rest of the suite: the only way
+// a root-run test can make a write fail halfway. The child's exit status (`body`'s result), or
+// -1 when it did not exit normally.
+int RunWithFileSizeLimit(size_t bytes, const std::function<int()>& body);
+
 // Polls `condition` every few milliseconds until it holds or `timeoutMs` passed.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,24 +165,15 @@ TEST_F(GravacaoAtomica, LimiteDeTamanhoNoMeioDaEscrita) {
   const ByteString antigo = "[Service]\r\nPorta=50994\r\n";
   EscreveArquivo(caminho, antigo);
 
-  const pid_t filho = fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limite{1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &limite);
-    int codigo = 2;
+  const int codigo = test::RunWithFileSizeLimit(1024, [&] {
     try {
       GravaArquivoAtomico(caminho, std::string(64 * 1024, 'n'));
     } catch (const EDEDeException& e) {
-      codigo = std::string(e.what()) == "Unable to write to " + caminho ? 0 : 3;
+      return std::string(e.what()) == "Unable to write to " + caminho ? 0 : 3;
     }
-    _exit(codigo);
-  }
-  int estado = 0;
-  ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-  ASSERT_TRUE(WIFEXITED(estado));
-  EXPECT_EQ(WEXITSTATUS(estado), 0) << "2: no error raised; 3: wrong message";
+    return 2;
+  });
+  EXPECT_EQ(codigo, 0) << "2: no error raised; 3: wrong message";
   EXPECT_EQ(LeArquivo(caminho), antigo);
   EXPECT_EQ(NaPasta(), std::set<std::string>{"config.ini"});
 }

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "config_ini_teste.h"
+#include "config_ini_fixture.h"
 #include "util/codepage.h"
 
 namespace balvira {
