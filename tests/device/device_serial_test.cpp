@@ -14,6 +14,7 @@
 #include "io/serial_errors.h"
 #include "log_temporario.h"
 #include "support/pty_pair.h"
+#include "support/wait_until.h"
 #include "util/logfile.h"
 #include "util/tick.h"
 
@@ -39,12 +40,7 @@ class SerialNoPty : public ::testing::Test {
 
   // Waits, within a generous bound, until the port reports `n` bytes waiting.
   bool EsperaBytes(int32_t n) {
-    const uint64_t limite = MillisecondTick64() + 5000;
-    while (MillisecondTick64() < limite) {
-      if (dev.BytesParaLer() == n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return test::WaitUntil([&] { return dev.BytesParaLer() == n; });
   }
 
   // The read must end in the port's time-out error, not before the time-out has passed.

@@ -163,7 +163,7 @@ TEST_F(GenericaNoPty, LogDoDeviceDeUmaLeitura) {
   bal->Device().SetArqLOG(arquivo);
   bal->SolicitarPeso();
   ASSERT_TRUE(escala.WaitReceived(1, 5000));
-  ASSERT_TRUE(test::EsperaAte([&] { return bal->Device().BytesParaLer() >= 7; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return bal->Device().BytesParaLer() >= 7; }));
   bal->BAL().LeSerial(750);
   EXPECT_DOUBLE_EQ(bal->UltimoPesoLido(), 0.125);
   EXPECT_TRUE(test::ContemEmOrdem(test::LinhasSemCarimbo(arquivo),

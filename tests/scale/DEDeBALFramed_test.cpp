@@ -22,7 +22,7 @@ namespace balvira {
 namespace {
 
 using test::BalancaDeTeste;
-using test::EsperaAte;
+using test::WaitUntil;
 using test::kENQ;
 using test::PtyScale;
 using enum TDEDeBALModelo;
@@ -304,7 +304,7 @@ TEST_F(FramedNoPty, MagellanPedeComWELimpaAEntrada) {
   bal->Ativar();
   // Left over from before the request: it would spoil the field if it stayed.
   escala.Send(STXs + "9");
-  ASSERT_TRUE(EsperaAte([&] { return bal->Device().BytesParaLer() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return bal->Device().BytesParaLer() >= 2; }));
   escala.AnswerInTurn("W", {LongaMagellan("001234", '\x08'), STXs + "000500" + ETXs});
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 12.34);
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 5.0);  // hundredths, as the last status byte said

@@ -205,7 +205,7 @@ class LucasTecNoPty : public SeparadorVirgula {
     return r;
   }
   bool EsperaBytes(int32_t n) {
-    return test::EsperaAte([&] { return bal->Device().BytesParaLer() >= n; });
+    return test::WaitUntil([&] { return bal->Device().BytesParaLer() >= n; });
   }
 
   PtyScale escala;
@@ -339,7 +339,7 @@ TEST_F(WeighTRUTestNoPty, LeTudoQueEstaEsperando) {
   bal->Device().SetArqLOG(pasta.Arquivo("device.log"));
   bal->Ativar();
   escala.Send(longa);
-  ASSERT_TRUE(test::EsperaAte([&] { return bal->Device().BytesParaLer() >= 300; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return bal->Device().BytesParaLer() >= 300; }));
   Driver().LeSerial(5000);
   EXPECT_EQ(Driver().UltimaResposta(), longa);
   EXPECT_DOUBLE_EQ(Driver().UltimoPesoLido(), 12.5);
@@ -356,7 +356,7 @@ TEST_F(WeighTRUTestNoPty, SilencioEColchetesVaziosDaoErroDeLeitura) {
 
   log.linhas.clear();
   escala.Send("[]");
-  ASSERT_TRUE(test::EsperaAte([&] { return bal->Device().BytesParaLer() >= 2; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return bal->Device().BytesParaLer() >= 2; }));
   Driver().LeSerial(5000);
   EXPECT_DOUBLE_EQ(Driver().UltimoPesoLido(), kPesoErroLeitura);
   EXPECT_EQ(log.linhas, std::vector<std::string>{" - hh:nn:ss:zzz RX <- []"});  // no summary

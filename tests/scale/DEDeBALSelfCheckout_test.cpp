@@ -25,7 +25,7 @@ TEST(ComandosSelfCheckout, UmByteCadaSemLimparAEntrada) {
   ASSERT_NE(sc, nullptr);
 
   escala.Send("abc");  // waiting input is none of the commands' business
-  ASSERT_TRUE(test::EsperaAte([&] { return bal->Device().BytesParaLer() == 3; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return bal->Device().BytesParaLer() == 3; }));
 
   sc->AtivarTara();
   sc->DesativarTara();

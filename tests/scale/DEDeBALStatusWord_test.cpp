@@ -337,7 +337,7 @@ TEST_F(Escuta, LiderMonitoradoPeloTimer) {
   Prepara(balLider);
   ASSERT_TRUE(bal.Timer().Enabled());
   escala.SendEvery(Lider("  0.250", 'E'), 100);
-  ASSERT_TRUE(test::EsperaAte([&] { return bal->Device().BytesParaLer() > 0; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return bal->Device().BytesParaLer() > 0; }));
   ASSERT_TRUE(bal.Timer().Fire());
   escala.StopSending();
   ASSERT_EQ(eventos.size(), 1u);

@@ -22,7 +22,7 @@ namespace balvira {
 namespace {
 
 using test::BalancaDeTeste;
-using test::EsperaAte;
+using test::WaitUntil;
 using test::kENQ;
 using test::PtyScale;
 using enum TDEDeBALModelo;
@@ -272,7 +272,7 @@ TEST_F(ToledoFamiliaNoPty, Toledo2090NaoLimpaAEntrada) {
   bal->Ativar();
   // The first line arrives before the request and stays: the answer completes it.
   escala.Send("P\r\n");
-  ASSERT_TRUE(EsperaAte([&] { return bal->Device().BytesParaLer() >= 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return bal->Device().BytesParaLer() >= 3; }));
   const std::string L = Linha2090('x', "0001234");
   escala.Answer(kENQ, L + "\r\n");
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 1.234);
@@ -348,7 +348,7 @@ TEST_F(ToledoFamiliaNoPty, BalancaQueTransmiteSemParar) {
   Prepara(balToledoTi420);
   bal->Ativar();
   escala.SendEvery(LeituraContinua("1,750") + CRs, 15);
-  ASSERT_TRUE(EsperaAte([&] { return escala.FramesSent() >= 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return escala.FramesSent() >= 3; }));
   // The clearing may cut a reading in two; the first two do not decide.
   EXPECT_DOUBLE_EQ(bal->LePeso(2000), 1.75);
   EXPECT_EQ(bal->UltimaResposta(), LeituraContinua("1,750"));

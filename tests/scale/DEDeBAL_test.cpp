@@ -208,7 +208,7 @@ class FilizolaNoPty : public testing::Test {
   }
   // Waits until the device has `n` bytes waiting.
   bool EsperaBytes(int32_t n) {
-    return test::EsperaAte([&] { return bal->Device().BytesParaLer() >= n; });
+    return test::WaitUntil([&] { return bal->Device().BytesParaLer() >= n; });
   }
 
   PtyScale escala;

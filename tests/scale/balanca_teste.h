@@ -1,17 +1,14 @@
 #pragma once
 // Shared pieces of the scale tests: a component whose monitoring timer the test fires by hand,
-// a driver log file read back entry by entry, answer tables, the component on a pty scale,
-// and a bounded wait on a condition.
+// a driver log file read back entry by entry, answer tables, the component on a pty scale.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "device/DEDeDevice.h"
@@ -19,6 +16,7 @@
 #include "support/log_in_folder.h"
 #include "support/manual_timer.h"
 #include "support/pty_scale.h"
+#include "support/wait_until.h"
 #include "util/decimal.h"
 #include "util/logfile.h"
 
@@ -69,16 +67,6 @@ inline void ConfereTabela(TDEDeBALModelo modelo, const std::vector<CasoResposta>
     }
   }
   DefineSeparadorDecimal(',');
-}
-
-// Polls `condicao` until it holds or `limiteMs` passed.
-inline bool EsperaAte(const std::function<bool()>& condicao, int limiteMs = 5000) {
-  const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
-  while (!condicao()) {
-    if (std::chrono::steady_clock::now() >= fim) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 // Times inside a line's text, written as their pattern: "14:03:07:123" -> "hh:nn:ss:zzz",

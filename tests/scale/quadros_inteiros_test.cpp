@@ -22,7 +22,7 @@ namespace balvira {
 namespace {
 
 using test::BalancaDeTeste;
-using test::EsperaAte;
+using test::WaitUntil;
 using test::kENQ;
 using test::PtyScale;
 using enum TDEDeBALModelo;

@@ -121,15 +121,6 @@ int RunWithFileSizeLimit(size_t bytes, const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (condition()) return true;
-    if (Clock::now() >= deadline) return false;
-    SleepMs(kStepMs);
-  }
-}
-
 bool UnixSocketAccepts(const std::string& path) {
   sockaddr_un a{};
   if (path.size() >= sizeof a.sun_path) return false;

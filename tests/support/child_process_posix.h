@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_until.h"
+
 namespace balvira::test {
 
 // The full path of `program`: as given when it has a "/", else from PATH, /usr/sbin and /sbin.
@@ -25,9 +27,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 // a root-run test can make a write fail halfway. The child's exit status (`body`'s result), or
 // -1 when it did not exit normally.
 int RunWithFileSizeLimit(size_t bytes, const std::function<int()>& body);
-
-// Polls `condition` every few milliseconds until it holds or `timeoutMs` passed.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 // Whether a stream socket at `path` accepts connections.
 bool UnixSocketAccepts(const std::string& path);

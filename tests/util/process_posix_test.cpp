@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "support/pasta_temporaria.h"
+#include "support/wait_until.h"
 
 namespace balvira {
 namespace {
@@ -32,12 +31,7 @@ class ProcessoNoLinux : public ::testing::Test {
 
   // Waits (at most 20 s) for a detached program to leave its result.
   static bool EsperaArquivo(const std::string& arquivo) {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(arquivo)) {
-      if (std::chrono::steady_clock::now() > limite) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return test::WaitUntil([&] { return fs::exists(arquivo); }, 20000);
   }
 
   static std::string Conteudo(const std::string& arquivo) {

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/pasta_temporaria.h"
+#include "support/wait_until.h"
 #include "util/files.h"
 
 namespace balvira {
@@ -86,9 +85,7 @@ TEST_F(Processo, ProgramaAusenteFalhaSemAvisar) {
 TEST_F(Processo, SemEsperarOProgramaSegueSozinho) {
   ASSERT_TRUE(IniciaProcesso(EcoArgumentos(), {Saida(), "a b", "c"}, false));
   std::optional<std::vector<std::string>> recebidos;
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!(recebidos = Recebidos(Saida())) && std::chrono::steady_clock::now() < limite)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::WaitUntil([&] { return (recebidos = Recebidos(Saida())).has_value(); }, 30000);
   EXPECT_EQ(recebidos, (std::vector<std::string>{"a b", "c"}));
 }
 
