@@ -1,10 +1,16 @@
 #pragma once
-// Between the socket classes' address (TVarSin) and the system's sockaddr. The same code on
-// every platform: included by the socket_os_*.cpp files after their own socket headers
-// (sockaddr_in6, htons... come from <netinet/in.h> on Linux, <ws2tcpip.h> on Windows).
+// Between the socket classes' address (TVarSin) and the system's sockaddr and addrinfo. The
+// same code on every platform: included by the socket_os_*.cpp files after their own socket
+// headers (sockaddr_in6, htons, addrinfo... come from <netinet/in.h> and <netdb.h> on Linux,
+// <ws2tcpip.h> on Windows).
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "io/socket_address.h"
+#include "io/socket_errors.h"
 #include "io/socket_os.h"
 
 namespace balvira::sockaddr_conversion {
@@ -53,6 +59,29 @@ inline TVarSin FromSockaddr(const sockaddr* sa) {
     std::memcpy(sin.Addr.data(), &a->sin_addr, 4);
   }
   return sin;
+}
+
+// getaddrinfo's hints for a lookup of `how`. An address given as text needs no name service.
+inline addrinfo HintsFor(TSocketFamily family, int type, int protocol, TResolveHost how, std::string_view host) {
+  addrinfo hints{};
+  hints.ai_family = FamilyOf(family);
+  hints.ai_socktype = type;
+  hints.ai_protocol = protocol;
+  if (how == TResolveHost::Wildcard) hints.ai_flags |= AI_PASSIVE;
+  if (how == TResolveHost::ByName && (IsIPv4Text(host) || IsIPv6Text(host))) hints.ai_flags |= AI_NUMERICHOST;
+  return hints;
+}
+
+// The host getaddrinfo is given: none for the wildcard and loopback lookups.
+inline const char* NodeFor(TResolveHost how, const std::string& host) {
+  return how == TResolveHost::ByName ? host.c_str() : nullptr;
+}
+
+// The IPv4 and IPv6 addresses of `list` appended to `out`; WSANO_DATA when there were none.
+inline int32_t CollectAddresses(const addrinfo* list, std::vector<TVarSin>& out) {
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next)
+    if (a->ai_family == AF_INET || a->ai_family == AF_INET6) out.push_back(FromSockaddr(a->ai_addr));
+  return out.empty() ? WSANO_DATA : WSAOk;
 }
 
 }  // namespace balvira::sockaddr_conversion

@@ -23,8 +23,11 @@
 namespace balvira {
 namespace {
 
+using sockaddr_conversion::CollectAddresses;
 using sockaddr_conversion::FamilyOf;
 using sockaddr_conversion::FromSockaddr;
+using sockaddr_conversion::HintsFor;
+using sockaddr_conversion::NodeFor;
 using sockaddr_conversion::ToSockaddr;
 
 thread_local int32_t tLastError = 0;
@@ -271,27 +274,16 @@ int SockSetMulticastLoop(TSocket s, bool ipv6, bool on) {
 int32_t ResolveAddresses(std::string_view host, std::string_view port, TSocketFamily family, int type,
                          int protocol, TResolveHost how, std::vector<TVarSin>& out) {
   out.clear();
-  addrinfo hints{};
-  hints.ai_family = FamilyOf(family);
-  hints.ai_socktype = type;
-  hints.ai_protocol = protocol;
+  const addrinfo hints = HintsFor(family, type, protocol, how, host);
   const std::string hostText(host), portText(port);
-  const char* node = hostText.c_str();
-  if (how != TResolveHost::ByName) {
-    node = nullptr;
-    if (how == TResolveHost::Wildcard) hints.ai_flags |= AI_PASSIVE;
-  } else if (IsIPv4Text(host) || IsIPv6Text(host)) {
-    // An address needs no name service.
-    hints.ai_flags |= AI_NUMERICHOST;
-  }
+  const char* node = NodeFor(how, hostText);
   addrinfo* list = nullptr;
   errno = 0;
   const int r = ::getaddrinfo(node, portText.empty() ? nullptr : portText.c_str(), &hints, &list);
   if (r != 0) return SocketCodeFromResolver(r, errno);
-  for (const addrinfo* a = list; a != nullptr; a = a->ai_next)
-    if (a->ai_family == AF_INET || a->ai_family == AF_INET6) out.push_back(FromSockaddr(a->ai_addr));
+  const int32_t code = CollectAddresses(list, out);
   ::freeaddrinfo(list);
-  return out.empty() ? WSANO_DATA : WSAOk;
+  return code;
 }
 
 int32_t ResolveAddressName(const TVarSin& sin, std::string& name) {
