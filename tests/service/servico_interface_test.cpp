@@ -95,7 +95,9 @@ TEST_F(Interface, SighupRecarregaENovaPortaEscutaDepoisDaResposta) {
   EscreveConfig({{"Service/MonitorarBalancaManual", "N"}, {"Service/Porta", std::to_string(nova)}});
   EXPECT_EQ(PedeAoServico(antiga, "/paramupdate").Status, 200);
   ASSERT_TRUE(WaitUntil([&] { return PedeAoServico(nova, "/status").Status == 200; }, kLimite));
-  EXPECT_EQ(PedeAoServico(antiga, "/status").Status, 0) << "the old port no longer listens";
+  // The new port is taken before the old one is let go, so the old one goes quiet just after.
+  EXPECT_TRUE(WaitUntil([&] { return PedeAoServico(antiga, "/status").Status == 0; }, kLimite))
+      << "the old port no longer listens";
   portaServico = nova;
   EXPECT_EQ(Status()["balanca"]["modelo"], "balFilizola");
   EXPECT_NE(TodosOsLogs().find("Parâmetros recarregados (SIGHUP): Modelo"), std::string::npos);
